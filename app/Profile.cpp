@@ -1,0 +1,98 @@
+#include "app/Profile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+QMutex g_lock;
+Profile g_current;
+
+// A small INI reader that takes every value verbatim: cookie texts hold ";",
+// "," and "=", which QSettings would read as comments and lists.
+QHash<QString, QString> readIni(const QString &path)
+{
+    QHash<QString, QString> values;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return values;
+    QString section;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (QByteArray raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        values.insert(section + QLatin1Char('/') + key, value);
+    }
+    return values;
+}
+
+void take(const QHash<QString, QString> &v, const char *key, QString &into)
+{
+    const auto it = v.constFind(QString::fromLatin1(key));
+    if (it != v.constEnd())
+        into = it.value();
+}
+
+template <typename T>
+void takeNumber(const QHash<QString, QString> &v, const char *key, T &into, T minimum)
+{
+    const auto it = v.constFind(QString::fromLatin1(key));
+    if (it == v.constEnd())
+        return;
+    bool ok = false;
+    const qint64 n = it.value().toLongLong(&ok);
+    if (ok && n >= qint64(minimum))
+        into = T(n);
+}
+} // namespace
+
+Profile Profile::load(const QString &path)
+{
+    Profile p;
+    const auto v = readIni(path);
+    take(v, "platform/web_host", p.webHost);
+    take(v, "platform/short_host", p.shortHost);
+    take(v, "platform/detail_webid", p.detailWebid);
+    take(v, "platform/post_webid", p.postWebid);
+    take(v, "platform/ms_token", p.msToken);
+    take(v, "platform/cookie_detail", p.cookieDetail);
+    take(v, "platform/cookie_author", p.cookieAuthor);
+    take(v, "platform/download_referer_sec_user_id", p.refererSecUserId);
+    take(v, "platform/download_referer_video_id", p.refererVideoId);
+    take(v, "maker/server_host", p.makerHost);
+    take(v, "maker/signing_key", p.signingKey);
+    takeNumber<qint64>(v, "maker/claim_key", p.claimKey, 0);
+    take(v, "maker/claim_username", p.claimUsername);
+    take(v, "network/extra_ca_file", p.extraCaFile);
+    takeNumber<int>(v, "network/connect_timeout_ms", p.connectTimeoutMs, 1);
+    takeNumber<int>(v, "network/stall_timeout_ms", p.stallTimeoutMs, 1);
+    takeNumber<int>(v, "network/update_timeout_ms", p.updateTimeoutMs, 1);
+    takeNumber<int>(v, "network/page_tries", p.pageTries, 1);
+    takeNumber<int>(v, "network/page_pause_ms", p.pagePauseMs, 0);
+    return p;
+}
+
+Profile Profile::current()
+{
+    QMutexLocker locker(&g_lock);
+    return g_current;
+}
+
+void Profile::setCurrent(const Profile &p)
+{
+    QMutexLocker locker(&g_lock);
+    g_current = p;
+}

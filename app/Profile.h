@@ -1,0 +1,38 @@
+#pragma once
+// The request profile's configuration: the values that identify this
+// installation to the platform and to the maker's server. They are read from
+// application directory + "/config_setting/profile.ini", which the program
+// never writes. See README for every key.
+#include <QString>
+
+struct Profile {
+    // [platform]
+    QString webHost = QStringLiteral("www.douyin.com");
+    QString shortHost = QStringLiteral("v.douyin.com");
+    QString detailWebid;          // webid of the detail query (19 digits)
+    QString postWebid;            // webid of the post-list query (19 digits)
+    QString msToken;              // msToken of the detail query
+    QString cookieDetail;         // cookie text 1: detail requests
+    QString cookieAuthor;         // cookie text 2: post-list requests and downloads
+    QString refererSecUserId;     // sec user id of the download Referer
+    QString refererVideoId;       // video id of the download Referer
+    // [maker]
+    QString makerHost;            // host[:port] of the update and signing server
+    QString signingKey;           // HMAC key of the signing-service token
+    qint64 claimKey = 0;          // `key` claim
+    QString claimUsername;        // `username` claim
+    // [network]
+    QString extraCaFile;          // extra trusted CA certificates (PEM), besides the system's
+    int connectTimeoutMs = 10000;
+    int stallTimeoutMs = 30000;   // a transfer slower than 1 byte/s for this long fails
+    int updateTimeoutMs = 8000;   // whole-request limit of the version check
+    int pageTries = 5;            // tries of one post-list page before giving up
+    int pagePauseMs = 1000;       // pause after the first failed try, doubled after each
+
+    // Reads a profile file; keys that are missing keep their defaults.
+    static Profile load(const QString &path);
+
+    // The profile in force for this process (set once at start; tests may replace it).
+    static Profile current();
+    static void setCurrent(const Profile &p);
+};

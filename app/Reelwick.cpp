@@ -1,0 +1,163 @@
+#include "app/Reelwick.h"
+
+#include "app/AppDir.h"
+#include "app/GuiCall.h"
+#include "app/Profile.h"
+#include "app/config.h"
+#include "app/diag.h"
+#include "net/HttpClient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidgetItem>
+#include <QThread>
+#include <filesystem>
+#include <system_error>
+
+Reelwick::Reelwick(const QString &appDir)
+    : QWidget(nullptr)
+{
+    // 1. the form (ends on page 2 with the title "Form")
+    setupUi(this);
+    // 2.
+    setWindowTitle(QStringLiteral("Reelwick"));
+    // 3.
+    version = VersionInformation::version;
+    // 4.
+    connect(parse, &QPushButton::clicked, this, [this] { dy_single(); });
+    connect(batch_parse, &QPushButton::clicked, this, [this] { dy_batch(); });
+    // 5. always open on the single-parse page
+    stackedWidget->setCurrentIndex(1);
+    // 6.
+    version_button->setToolTip(QStringLiteral("检查更新"));
+    protocol_button->setToolTip(QStringLiteral("用户协议"));
+    // 7. connections 3 to 12
+    connect(Clear, &QPushButton::clicked, this, [this] { clear(); });
+    connect(Clear_3, &QPushButton::clicked, this, [this] { clear_batch(); });
+    connect(protocol_button, &QPushButton::clicked, this, [this] { protocol(); });
+    connect(Download_button_3, &QPushButton::clicked, this, [this] { start_download_dy_batch(); });
+    connect(Download_button, &QPushButton::clicked, this, [this] { start_download(); });
+    connect(listWidget, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { cutoverSettingspage(item); });
+    connect(save_button, &QPushButton::clicked, this, [this] { select_folder_location(); });
+    connect(version_button, &QPushButton::clicked, this, [this] { Checkversion(); });
+    connect(serial_checkbox, &QCheckBox::toggled, this, [this] { is_checkstate_save(); });
+    connect(file_name_is_checkBox, &QCheckBox::toggled, this, [this] { is_checkstate_2_subfolder(); });
+    // 8. working folders
+    const QString pathss_speech = appDir.isEmpty() ? applicationDirectoryFromArgs() : appDir;
+    m_appDir = pathss_speech;
+    check_folders_exist({pathss_speech + QStringLiteral("/config_setting"),
+                         pathss_speech + QStringLiteral("/save_video"),
+                         pathss_speech + QStringLiteral("/upgradeconfig")});
+    // The request profile lives beside the settings; the program only reads it.
+    Profile::setCurrent(Profile::load(pathss_speech + QStringLiteral("/config_setting/profile.ini")));
+    // 9. settings store
+    settings = new QSettings(pathss_speech + QStringLiteral("/config_setting/config_Reelwick.ini"),
+                             QSettings::IniFormat, this);
+    // 10, 11. the toggled connections exist already: a stored "True" is written back once.
+    if (const std::optional<bool> on = nameStatus_loading())
+        serial_checkbox->setChecked(*on);
+    if (const std::optional<bool> on = folder_Status_loading())
+        file_name_is_checkBox->setChecked(*on);
+    // 12. save folder
+    if (settings->contains(QStringLiteral("SERVER/save_file")))
+        lineEdit_2->setText(settings->value(QStringLiteral("SERVER/save_file")).toString());
+    else
+        lineEdit_2->setText(pathss_speech + QStringLiteral("/save_video"));
+    // 13, 14. loading the thread count does not write it back
+    sinx_pu();
+    connect(spinBox_th, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { spinBox_th_setting(); });
+    // 15. the version check; it never blocks the window, its answer arrives later
+    Checkversion();
+    // 16, 17.
+    tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tableWidget, &QTableWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showContextMenu(pos); });
+    tableWidget_3->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tableWidget_3, &QTableWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showContextMenu_batch_dy(pos); });
+}
+
+Reelwick::~Reelwick()
+{
+    shutdownWorkers();
+}
+
+void Reelwick::check_folders_exist(const QStringList &folders)
+{
+    for (const QString &path : folders) {
+        if (QFileInfo::exists(path)) {
+            diag::out(QStringLiteral("文件夹 ") + path + QStringLiteral(" 已经存在"));
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path.toStdString()), ec);
+        if (!ec) {
+            diag::out(QStringLiteral("文件夹 ") + path + QStringLiteral(" 创建成功"));
+        } else {
+            // Start-up goes on without this folder; say which one and why.
+            diag::out(QStringLiteral("文件夹 ") + path + QStringLiteral(" 创建失败:"),
+                      QString::fromStdString(ec.message()));
+        }
+    }
+}
+
+void Reelwick::cutoverSettingspage(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString text = item->text();
+    if (text == QStringLiteral("软件设置")) {
+        label_3->setText(text);
+        stackedWidget->setCurrentIndex(0);
+    } else if (text == QStringLiteral("单次解析")) {
+        label_3->setText(text);
+        stackedWidget->setCurrentIndex(1);
+    } else if (text == QStringLiteral("软件详情")) {
+        label_3->setText(text);
+        stackedWidget->setCurrentIndex(3);
+    } else if (text == QStringLiteral("批量解析")) {
+        stackedWidget->setCurrentIndex(2);
+        label_7->setText(text);
+    }
+}
+
+void Reelwick::trackThread(QThread *thread)
+{
+    if (!thread)
+        return;
+    for (int i = m_threads.size() - 1; i >= 0; --i)
+        if (!m_threads.at(i))
+            m_threads.removeAt(i);
+    if (!m_threads.contains(thread))
+        m_threads.append(thread);
+}
+
+void Reelwick::retireThread(QThread *thread)
+{
+    if (!thread)
+        return;
+    if (thread->isFinished() || !thread->isRunning())
+        thread->deleteLater();
+    else
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+void Reelwick::shutdownWorkers()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // Every request ends at once; downloads leave no partial file behind.
+    net::setShuttingDown(true);
+    for (const QPointer<QThread> &t : qAsConst(m_threads)) {
+        if (t && t->metaObject()->indexOfMethod("stop()") >= 0)
+            QMetaObject::invokeMethod(t, "stop", Qt::DirectConnection);
+    }
+    for (const QPointer<QThread> &t : qAsConst(m_threads)) {
+        if (t)
+            gui::waitServing(t);
+    }
+    if (m_versionCheck && m_versionCheck->metaObject()->indexOfMethod("wait()") >= 0)
+        QMetaObject::invokeMethod(m_versionCheck, "wait", Qt::DirectConnection);
+    net::setShuttingDown(false);
+}

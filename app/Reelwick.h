@@ -1,0 +1,114 @@
+#pragma once
+// The program's only window: owns every user action and wires the form's
+// widgets to them. The slots of each subsystem are defined in its own folder:
+//   app/       constructor, navigation, folder bootstrap, settings store
+//   parsing/   parse buttons and result tables
+//   download/  selection, launch, progress and completion
+//   update/    version check, icons, upgrade launcher, disclaimer
+#include "download/SelectionEntry.h"
+#include "parsing/BatchEntry.h"
+#include "ui/ReelwickUI.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QListWidgetItem;
+class QTableWidget;
+class QThread;
+class Worker_dy_single;
+class Worker_dy_batach;
+class Downloader;
+
+class Reelwick : public QWidget, public Ui_ReelwickUi {
+    Q_OBJECT
+public:
+    // appDir: the application directory; empty means "work it out from the
+    // command line" (the directory part of argument 0).
+    explicit Reelwick(const QString &appDir = QString());
+    ~Reelwick() override;
+
+    QString version;
+    QSettings *settings = nullptr;
+    QPointer<Worker_dy_single> Workerdy;
+    QPointer<Worker_dy_batach> workerdy_batch;
+    QPointer<Downloader> downloader;
+    QPointer<QTimer> check_downloaders_timer;
+
+    // The application directory this window works below.
+    QString applicationDirectory() const { return m_appDir; }
+
+    // Test seam: replaces the folder picker of select_folder_location
+    // (returns the chosen folder, empty when cancelled).
+    std::function<QString()> folderPicker;
+
+    // --- start-up and navigation
+    void check_folders_exist(const QStringList &folders);
+    void cutoverSettingspage(QListWidgetItem *item);
+
+    // --- settings store
+    void sinx_pu();
+    std::optional<bool> nameStatus_loading();
+    std::optional<bool> folder_Status_loading();
+    void is_checkstate_save();
+    void is_checkstate_2_subfolder();
+    void spinBox_th_setting();
+    void Material_red(const QString &gaugeoutfit, const QVariant &data_write);
+    QString select_folder_location();
+
+    // --- result tables
+    void dy_single();
+    void dy_batch();
+    void clear();
+    void clear_batch();
+    void add_row(const QStringList &data, QTableWidget *table);
+    void start_du_sig_table(const QString &name_up, const QString &video_down, const QString &title_dy);
+    void start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z);
+    static QString timestamp_to_date(qint64 timestamp);
+
+    // --- selection and download launch
+    void showContextMenu(const QPoint &pos);
+    void showContextMenu_batch_dy(const QPoint &pos);
+    void selectAllRows();
+    void selectAllRows_3_batch();
+    std::optional<SelectionList> check_selected_checkboxes(QTableWidget *table_index);
+    void start_download();
+    void start_download_dy_batch();
+
+    // --- progress and completion
+    void check_downloaders();
+    void check_downloaders_batch();
+    void update_progress(int progress);
+    void update_progress_batch(int progress);
+    void download_finished(int row);
+    void download_finished_batch(int row);
+    void down_error_b_dy_batch(int error_report_row);
+    void down_error_b_dy_singe(int name);
+
+    // --- version check and notices
+    void Checkversion();
+    void vi_new_button_ico();
+    void vi_button_ico();
+    void openDialog();
+    void protocol();
+
+    // Keeps a replaced worker alive until its thread ends, then frees it.
+    void retireThread(QThread *thread);
+    // Stops downloads and waits for every worker thread (used when closing).
+    void shutdownWorkers();
+
+    QString m_appDir;
+    QList<QPointer<QThread>> m_threads;    // every worker thread handed to retireThread/trackThread
+    QPointer<QObject> m_versionCheck;      // the version check in flight, if any
+    bool m_shutDown = false;
+
+    // Records a started worker thread so that closing the window waits for it.
+    void trackThread(QThread *thread);
+};

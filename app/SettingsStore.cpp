@@ -1,0 +1,104 @@
+// The settings store: four keys in section SERVER of the INI file, loaded into
+// the settings page at start and written the moment the user changes them.
+#include "app/Reelwick.h"
+#include "app/diag.h"
+
+#include <QFileDialog>
+#include <QRegularExpression>
+
+void Reelwick::Material_red(const QString &gaugeoutfit, const QVariant &data_write)
+{
+    try {
+        settings->setValue(QStringLiteral("SERVER/") + gaugeoutfit, data_write);
+    } catch (...) {
+        diag::out("写入失败");
+    }
+}
+
+namespace {
+std::optional<bool> loadOption(QSettings *settings, const QString &key)
+{
+    try {
+        const QVariant v = settings->value(key);
+        if (v.type() == QVariant::String && v.toString() == QStringLiteral("True")) {
+            diag::out("当前为开启");
+            return true;
+        }
+        diag::out("当前为关闭");
+        return false;
+    } catch (...) {
+        diag::out("命名模式加载错误");
+        return std::nullopt;
+    }
+}
+} // namespace
+
+std::optional<bool> Reelwick::nameStatus_loading()
+{
+    return loadOption(settings, QStringLiteral("SERVER/NamingModeStatus"));
+}
+
+std::optional<bool> Reelwick::folder_Status_loading()
+{
+    return loadOption(settings, QStringLiteral("SERVER/Iterationfolder"));
+}
+
+void Reelwick::sinx_pu()
+{
+    const QVariant v = settings->value(QStringLiteral("SERVER/Threads"));
+    // A whole number: decimal digits with an optional sign, blanks around allowed.
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    const QString text = v.isValid() ? v.toString() : QString();
+    if (v.isValid() && v.type() != QVariant::StringList && whole.match(text).hasMatch()) {
+        bool ok = false;
+        const qlonglong n = text.trimmed().toLongLong(&ok);
+        if (ok) {
+            spinBox_th->setValue(int(qBound<qlonglong>(spinBox_th->minimum(), n, spinBox_th->maximum())));
+            return;
+        }
+        // more digits than a number holds: the largest the spin box allows
+        spinBox_th->setValue(text.trimmed().startsWith(QLatin1Char('-')) ? spinBox_th->minimum()
+                                                                         : spinBox_th->maximum());
+        return;
+    }
+    // The conversion's own message, as the int() conversion words it.
+    if (!v.isValid())
+        diag::out("int() argument must be a string, a bytes-like object or a real number, not 'NoneType'");
+    else
+        diag::out(QStringLiteral("invalid literal for int() with base 10: '") + text + QStringLiteral("'"));
+    spinBox_th->setValue(5);
+}
+
+void Reelwick::is_checkstate_save()
+{
+    const bool on = serial_checkbox->isChecked();
+    Material_red(QStringLiteral("NamingModeStatus"), on ? QStringLiteral("True") : QStringLiteral("False"));
+    diag::out("保存模式状态已更新", on ? "True" : "False");
+}
+
+void Reelwick::is_checkstate_2_subfolder()
+{
+    const bool on = file_name_is_checkBox->isChecked();
+    Material_red(QStringLiteral("Iterationfolder"), on ? QStringLiteral("True") : QStringLiteral("False"));
+    diag::out("保存创建子文件夹状态已更新", on ? "True" : "False");
+}
+
+void Reelwick::spinBox_th_setting()
+{
+    const int value = spinBox_th->value();
+    Material_red(QStringLiteral("Threads"), value);
+    diag::out(value);
+}
+
+QString Reelwick::select_folder_location()
+{
+    const QString path = folderPicker
+                             ? folderPicker()
+                             : QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹位置"));
+    if (path.isEmpty())
+        return QString();
+    diag::out(QStringLiteral("选择的文件夹位置："), path);
+    lineEdit_2->setText(path);
+    Material_red(QStringLiteral("save_file"), lineEdit_2->text());
+    return path;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Diagnostic lines on standard output.
+//
+// Each call writes one whole UTF-8 line: the pieces joined by one blank,
+// followed by a line break, flushed at once. A process-wide lock keeps lines
+// written from several threads whole and unmixed.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <type_traits>
+
+namespace diag {
+
+// Text form of one piece of a line.
+inline QString piece(const QString &s) { return s; }
+inline QString piece(const char *s) { return QString::fromUtf8(s); }
+inline QString piece(const QByteArray &b) { return QString::fromUtf8(b); }
+inline QString piece(const QStringList &l)
+{
+    QStringList quoted;
+    for (const QString &s : l)
+        quoted << QLatin1Char('\'') + s + QLatin1Char('\'');
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+inline QString piece(T v)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return v ? QStringLiteral("True") : QStringLiteral("False");
+    else
+        return QString::number(v);
+}
+
+// Writes one finished line (no line break inside is added or removed).
+void writeLine(const QString &line);
+
+// Joins the pieces with one blank and writes them as one line.
+template <typename... Ts>
+void out(const Ts &...parts)
+{
+    QStringList pieces{piece(parts)...};
+    writeLine(pieces.join(QLatin1Char(' ')));
+}
+
+// Records every line written while it lives (tests read what was written).
+// Lines still go to standard output as well.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture &) = delete;
+    Capture &operator=(const Capture &) = delete;
+    QStringList lines() const;
+    void clear();
+    // Index of the first line equal to text at or after from, or -1.
+    int indexOf(const QString &text, int from = 0) const;
+    bool contains(const QString &text) const { return indexOf(text) >= 0; }
+};
+
+} // namespace diag

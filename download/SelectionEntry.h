@@ -1,0 +1,13 @@
+#pragma once
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// One checked row of a result table: what the downloader needs to fetch it.
+struct SelectionEntry {
+    int row = 0;          // the row's index in its table when the selection was made
+    QString url;          // column 2
+    QString title;        // column 1
+    QString author;       // column 3
+};
+using SelectionList = QList<SelectionEntry>;

@@ -1,0 +1,55 @@
+#pragma once
+// The platform's request profile: endpoints, query sets, header sets, address
+// forms and text patterns. Identifiers are inserted as found, never encoded.
+#include "app/Profile.h"
+#include "net/HttpClient.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+extern const QString kBrowserA;   // User-Agent of the detail request
+extern const QString kBrowserB;   // User-Agent of the post-list request and downloads
+
+QString detailQuery(const Profile &p, const QString &awemeId);
+QString detailAddress(const Profile &p, const QString &awemeId);
+QString postListQuery(const Profile &p, const QString &secUserId, qint64 cursor);
+QString postListAddress(const Profile &p, const QString &secUserId, qint64 cursor);
+QString playAddress(const Profile &p, const QString &videoId);
+QString videoPageAddress(const Profile &p, const QString &awemeId);
+QString userPageAddress(const Profile &p, const QString &secUserId);
+
+net::Headers singleVideoHeaders(const Profile &p, const QString &awemeId);
+net::Headers authorPageHeaders(const Profile &p, const QString &secUserId);
+net::Headers downloadHeaders(const Profile &p);
+
+// The thirteen text patterns.
+namespace pattern {
+const QRegularExpression &shareAddress();   // 1
+QRegularExpression shortHost(const QString &host);  // 2 (the host name itself, "." matches any)
+const QRegularExpression &awemeId();        // 3
+const QRegularExpression &videoId();        // 4
+const QRegularExpression &title();          // 5
+const QRegularExpression &titleRemoved();   // 6
+const QRegularExpression &authorName();     // 7
+const QRegularExpression &secUserId();      // 8
+const QRegularExpression &batchVideoIds();  // 9
+const QRegularExpression &descriptions();   // 10
+const QRegularExpression &createTimes();    // 11
+const QRegularExpression &batchAuthor();    // 12
+const QRegularExpression &maxCursor();      // 13
+} // namespace pattern
+
+// First value: the first capture group of the first match (the whole match
+// when the pattern has no group); nothing when there is no match.
+std::optional<QString> firstValue(const QRegularExpression &re, const QString &text);
+// All values: the first capture group of every non-overlapping match, in order.
+QStringList allValues(const QRegularExpression &re, const QString &text);
+
+// Removes the nine characters a title may not keep (pattern 6).
+QString cleanTitle(const QString &title);
+
+} // namespace platform

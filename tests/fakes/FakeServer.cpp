@@ -1,0 +1,84 @@
+#include "fakes/FakeServer.h"
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.toLower() == name.toLower())
+            return h.second;
+    return QByteArray();
+}
+
+QString RecordedRequest::query() const
+{
+    const int q = target.indexOf(QLatin1Char('?'));
+    return q < 0 ? QString() : target.mid(q + 1);
+}
+
+QString FakeServer::caFile() { return QStringLiteral(REELWICK_TEST_CERTS "/ca.pem"); }
+
+FakeServer::FakeServer(Scheme scheme)
+    : m_scheme(scheme)
+{
+    if (scheme == Scheme::Https)
+        m_server = std::make_unique<httplib::SSLServer>(REELWICK_TEST_CERTS "/server.pem",
+                                                        REELWICK_TEST_CERTS "/server.key");
+    else
+        m_server = std::make_unique<httplib::Server>();
+    m_server->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        RecordedRequest r;
+        r.method = QString::fromStdString(req.method);
+        r.path = QString::fromStdString(req.path);
+        r.target = QString::fromStdString(req.target);
+        for (const auto &h : req.headers)
+            r.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+        r.body = QByteArray::fromStdString(req.body);
+        QMutexLocker locker(&m_lock);
+        m_requests.append(r);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_server->set_keep_alive_max_count(1);
+}
+
+FakeServer::~FakeServer() { stop(); }
+
+void FakeServer::start()
+{
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::yield();
+}
+
+void FakeServer::stop()
+{
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+QString FakeServer::baseUrl() const
+{
+    return (m_scheme == Scheme::Https ? QStringLiteral("https://") : QStringLiteral("http://")) + host();
+}
+
+QList<RecordedRequest> FakeServer::requests() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_requests;
+}
+
+QList<RecordedRequest> FakeServer::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : requests())
+        if (r.path == path)
+            out << r;
+    return out;
+}
+
+void FakeServer::clearRequests()
+{
+    QMutexLocker locker(&m_lock);
+    m_requests.clear();
+}

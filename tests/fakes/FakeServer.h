@@ -1,0 +1,57 @@
+#pragma once
+// A local HTTP or HTTPS server on 127.0.0.1 for tests and benchmarks.
+// Register handlers on server() before start(); every request is recorded
+// (before it is handled) so that tests can assert what was sent.
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <thread>
+
+struct RecordedRequest {
+    QString method;
+    QString path;     // without the query
+    QString target;   // path and query exactly as sent
+    QList<QPair<QByteArray, QByteArray>> headers;  // as received (names as sent)
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;  // case-insensitive, first value
+    QString query() const;                            // the raw query, without "?"
+};
+
+class FakeServer {
+public:
+    enum class Scheme { Http, Https };
+    explicit FakeServer(Scheme scheme = Scheme::Https);
+    ~FakeServer();
+    FakeServer(const FakeServer &) = delete;
+    FakeServer &operator=(const FakeServer &) = delete;
+
+    httplib::Server &server() { return *m_server; }
+    void start();
+    void stop();
+
+    int port() const { return m_port; }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }      // host:port
+    QString localhostHost() const { return QStringLiteral("localhost:%1").arg(m_port); }
+    QString baseUrl() const;   // scheme://127.0.0.1:port
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    void clearRequests();
+
+    // The test CA that signed the server certificate (for the profile's extra CA file).
+    static QString caFile();
+
+private:
+    Scheme m_scheme;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable QMutex m_lock;
+    QList<RecordedRequest> m_requests;
+};

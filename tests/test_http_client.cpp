@@ -1,0 +1,172 @@
+// The HTTP client against local fake servers: TLS with the extra CA,
+// redirects and their limit, exact headers, streaming, caps and time-outs.
+#include "fakes/FakeServer.h"
+#include "net/HttpClient.h"
+
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class HttpClientTest : public QObject {
+    Q_OBJECT
+    FakeServer tls;
+    std::atomic<bool> release{false};
+
+    net::Options opts(int stallMs = 2000) const
+    {
+        net::Options o;
+        o.extraCaFile = FakeServer::caFile();
+        o.connectTimeoutMs = 2000;
+        o.stallTimeoutMs = stallMs;
+        return o;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto &s = tls.server();
+        s.Get("/hello", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("héllo", "text/plain; charset=utf-8");
+        });
+        s.Get("/latin1", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string("caf\xe9"), "text/plain; charset=ISO-8859-1");
+        });
+        s.Get("/r1", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/r2"); });
+        s.Get("/r2", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/hello?x=1"); });
+        s.Get("/loop", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/loop"); });
+        s.Get("/ftp", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("ftp://127.0.0.1/x"); });
+        s.Get("/big", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(5000, 'x'), "application/octet-stream");
+        });
+        s.Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(10, "text/plain", [this](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    sink.write("ab", 2);
+                    return true;
+                }
+                for (int i = 0; i < 500 && !release.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return false;
+            });
+        });
+        s.Post("/post", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content("{\"got\":" + req.body + "}", "application/json");
+        });
+        tls.start();
+    }
+    void cleanupTestCase()
+    {
+        release = true;
+        tls.stop();
+    }
+
+    void getOverVerifiedTls()
+    {
+        const net::Response r = net::get(tls.baseUrl() + "/hello", {}, opts());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.status, 200L);
+        QCOMPARE(r.text(), QString::fromUtf8("héllo"));
+        QCOMPARE(net::get(tls.baseUrl() + "/latin1", {}, opts()).text(), QString::fromUtf8("café"));
+    }
+
+    void unknownCaIsRefused()
+    {
+        net::Options o = opts();
+        o.extraCaFile.clear();
+        const net::Response r = net::get(tls.baseUrl() + "/hello", {}, o);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    void redirectsKeepFinalAddress()
+    {
+        const net::Response r = net::get(tls.baseUrl() + "/r1", {}, opts());
+        QVERIFY(r.ok);
+        QCOMPARE(r.finalUrl, tls.baseUrl() + "/hello?x=1");
+        QVERIFY(!net::get(tls.baseUrl() + "/loop", {}, opts()).ok);
+        QVERIFY(!net::get(tls.baseUrl() + "/ftp", {}, opts()).ok);
+    }
+
+    void sendsExactlyTheGivenHeaders()
+    {
+        tls.clearRequests();
+        net::get(tls.baseUrl() + "/hello", {{"Referer", "r"}, {"User-Agent", "ua"}, {"Cookie", "c=1"}}, opts());
+        const RecordedRequest req = tls.requestsTo("/hello").value(0);
+        QCOMPARE(req.header("Referer"), QByteArray("r"));
+        QCOMPARE(req.header("User-Agent"), QByteArray("ua"));
+        QCOMPARE(req.header("Cookie"), QByteArray("c=1"));
+        QStringList names;
+        for (const auto &h : req.headers)
+            names << QString::fromLatin1(h.first).toLower();
+        names.removeAll("host");
+        names.removeAll("referer");
+        names.removeAll("user-agent");
+        names.removeAll("cookie");
+        names.removeAll("accept");
+        names.removeAll("accept-encoding");
+        names.removeAll("remote_addr");
+        names.removeAll("remote_port");
+        names.removeAll("local_addr");
+        names.removeAll("local_port");
+        QVERIFY2(names.isEmpty(), qPrintable(names.join(",")));
+    }
+
+    void postCarriesJson()
+    {
+        const net::Response r = net::postJson(tls.baseUrl() + "/post", "{\"token\":\"t\"}",
+                                              {{"Content-Type", "application/json"}}, opts());
+        QVERIFY(r.ok);
+        QCOMPARE(r.body, QByteArray("{\"got\":{\"token\":\"t\"}}"));
+    }
+
+    void streamDeliversSmallChunks()
+    {
+        qint64 total = 0;
+        int maxChunk = 0;
+        long status = 0;
+        QByteArray length;
+        const net::Response r = net::getStream(
+            tls.baseUrl() + "/big", {},
+            [&](const net::Response &head) {
+                status = head.status;
+                length = head.header("CONTENT-LENGTH");
+                return true;
+            },
+            [&](const char *, qint64 n) {
+                total += n;
+                maxChunk = qMax(maxChunk, int(n));
+                return true;
+            },
+            opts());
+        QVERIFY(r.ok);
+        QCOMPARE(status, 200L);
+        QCOMPARE(length, QByteArray("5000"));
+        QCOMPARE(total, qint64(5000));
+        QVERIFY(maxChunk <= 1024);
+    }
+
+    void bodyCapAndStallEndTheRequest()
+    {
+        net::Options o = opts();
+        o.maxBody = 1000;
+        const net::Response big = net::get(tls.baseUrl() + "/big", {}, o);
+        QVERIFY(!big.ok);
+        QElapsedTimer t;
+        t.start();
+        const net::Response stalled = net::get(tls.baseUrl() + "/stall", {}, opts(1000));
+        QVERIFY(!stalled.ok);
+        QVERIFY(t.elapsed() < 4500);
+        release = true;
+    }
+
+    void refusedConnectionFails()
+    {
+        const net::Response r = net::get("https://127.0.0.1:1/x", {}, opts());
+        QVERIFY(!r.ok);
+        QVERIFY(!net::get("not an address", {}, opts()).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(HttpClientTest)
+#include "test_http_client.moc"
