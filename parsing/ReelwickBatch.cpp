@@ -2,6 +2,5 @@
 #include "app/Reelwick.h"
 
 void Reelwick::dy_batch() {}
-void Reelwick::clear_batch() {}
 void Reelwick::start_du_table_batch(const BatchEntries &, const QString &) {}
 QString Reelwick::timestamp_to_date(qint64) { return QString(); }
