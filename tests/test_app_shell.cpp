@@ -1,0 +1,269 @@
+// Start-up of the window: working folders, the settings store and its
+// stdout lines, the application directory and the diagnostics helper.
+#include "app/AppDir.h"
+#include "app/Reelwick.h"
+#include "app/diag.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kNoneMessage =
+    QStringLiteral("int() argument must be a string, a bytes-like object or a real number, not 'NoneType'");
+
+QString readSetting(const QString &file, const QString &key)
+{
+    QSettings s(file, QSettings::IniFormat);
+    return s.value(key).toString();
+}
+} // namespace
+
+class AppShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void foldersCreatedThenFound()
+    {
+        TestAppDir dir;
+        {
+            diag::Capture cap;
+            Reelwick w(dir.path());
+            const QStringList l = cap.lines();
+            QCOMPARE(l.mid(0, 3), QStringList({
+                "文件夹 " + dir.path() + "/config_setting 创建成功",
+                "文件夹 " + dir.path() + "/save_video 创建成功",
+                "文件夹 " + dir.path() + "/upgradeconfig 创建成功",
+            }));
+        }
+        diag::Capture cap;
+        Reelwick w(dir.path());
+        QCOMPARE(cap.lines().mid(0, 3), QStringList({
+            "文件夹 " + dir.path() + "/config_setting 已经存在",
+            "文件夹 " + dir.path() + "/save_video 已经存在",
+            "文件夹 " + dir.path() + "/upgradeconfig 已经存在",
+        }));
+    }
+
+    void aFileCountsAsExisting()
+    {
+        TestAppDir dir;
+        QFile f(dir.path() + "/save_video");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        diag::Capture cap;
+        Reelwick w(dir.path());
+        QVERIFY(cap.contains("文件夹 " + dir.path() + "/save_video 已经存在"));
+        QVERIFY(QFileInfo(dir.path() + "/save_video").isFile());
+    }
+
+    void folderThatCannotBeCreatedDoesNotStopStartUp()
+    {
+        // A regular file stands where the application directory should be, so
+        // no folder can be made below it (this holds even for root).
+        TestAppDir dir;
+        const QString blocked = dir.path() + "/blocked";
+        QFile f(blocked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        diag::Capture cap;
+        Reelwick w(blocked);
+        const QStringList l = cap.lines();
+        QVERIFY(l.value(0).startsWith("文件夹 " + blocked + "/config_setting 创建失败: "));
+        QVERIFY(l.value(0).size() > QString("文件夹 " + blocked + "/config_setting 创建失败: ").size());
+        QCOMPARE(w.spinBox_th->value(), 5);
+        QCOMPARE(w.stackedWidget->currentIndex(), 1);
+    }
+
+    void noSettingsFileUsesDefaults()
+    {
+        TestAppDir dir;
+        diag::Capture cap;
+        Reelwick w(dir.path());
+        QCOMPARE(w.spinBox_th->value(), 5);
+        QVERIFY(!w.serial_checkbox->isChecked());
+        QVERIFY(!w.file_name_is_checkBox->isChecked());
+        QCOMPARE(w.lineEdit_2->text(), dir.path() + "/save_video");
+        const QStringList l = cap.lines();
+        QCOMPARE(l.mid(3, 3), QStringList({"当前为关闭", "当前为关闭", kNoneMessage}));
+        w.settings->sync();
+        QVERIFY(!QFile::exists(dir.settingsFile()));
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("subfolder");
+        QTest::addColumn<QString>("threadLine");  // the line sinx_pu writes, empty for none
+        QTest::newRow("lower-case true stays cleared")
+            << QByteArray("[SERVER]\nNamingModeStatus=true\nIterationfolder=TRUE\nThreads=7\n") << 7 << false << false << QString();
+        QTest::newRow("zero clamps to one") << QByteArray("[SERVER]\nThreads=0\n") << 1 << false << false << QString();
+        QTest::newRow("250 clamps to 99") << QByteArray("[SERVER]\nThreads=250\n") << 99 << false << false << QString();
+        QTest::newRow("blanks and sign") << QByteArray("[SERVER]\nThreads=\" +12 \"\n") << 12 << false << false << QString();
+        QTest::newRow("8.0 is not whole") << QByteArray("[SERVER]\nThreads=8.0\n") << 5 << false << false
+                                          << QString("invalid literal for int() with base 10: '8.0'");
+        QTest::newRow("letters") << QByteArray("[SERVER]\nThreads=abc\n") << 5 << false << false
+                                 << QString("invalid literal for int() with base 10: 'abc'");
+        QTest::newRow("huge number clamps") << QByteArray("[SERVER]\nThreads=99999999999999999999999\n") << 99 << false << false
+                                            << QString();
+        QTest::newRow("garbage file") << QByteArray("\x01\x02garbage[[[\n=====\n\xff\xfe") << 5 << false << false << kNoneMessage;
+    }
+    void storedValues()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, threads);
+        QFETCH(bool, serial);
+        QFETCH(bool, subfolder);
+        QFETCH(QString, threadLine);
+        TestAppDir dir;
+        dir.writeSettings(ini);
+        diag::Capture cap;
+        Reelwick w(dir.path());
+        QCOMPARE(w.spinBox_th->value(), threads);
+        QCOMPARE(w.serial_checkbox->isChecked(), serial);
+        QCOMPARE(w.file_name_is_checkBox->isChecked(), subfolder);
+        if (!threadLine.isEmpty())
+            QVERIFY2(cap.contains(threadLine), qPrintable(cap.lines().join("\n")));
+        // Loading never writes the thread count back.
+        w.settings->sync();
+        QFile f(dir.settingsFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ini);
+    }
+
+    void storedTrueIsWrittenBackOnce()
+    {
+        TestAppDir dir;
+        dir.writeSettings("[SERVER]\nNamingModeStatus=True\nIterationfolder=True\nsave_file=/no/such/folder\n");
+        diag::Capture cap;
+        Reelwick w(dir.path());
+        QVERIFY(w.serial_checkbox->isChecked());
+        QVERIFY(w.file_name_is_checkBox->isChecked());
+        QCOMPARE(w.lineEdit_2->text(), QString("/no/such/folder"));
+        const QStringList l = cap.lines();
+        QCOMPARE(l.mid(3, 4), QStringList({"当前为开启", "保存模式状态已更新 True", "当前为开启",
+                                           "保存创建子文件夹状态已更新 True"}));
+        QCOMPARE(l.count("保存模式状态已更新 True"), 1);
+        QVERIFY(!QFileInfo::exists("/no/such/folder"));
+    }
+
+    void changesAreWrittenAtOnce()
+    {
+        TestAppDir dir;
+        Reelwick w(dir.path());
+        diag::Capture cap;
+        w.spinBox_th->stepUp();
+        w.settings->sync();
+        QCOMPARE(readSetting(dir.settingsFile(), "SERVER/Threads"), QString("6"));
+        w.spinBox_th->stepUp();
+        w.spinBox_th->stepUp();
+        w.settings->sync();
+        QCOMPARE(readSetting(dir.settingsFile(), "SERVER/Threads"), QString("8"));
+        QCOMPARE(cap.lines(), QStringList({"6", "7", "8"}));
+
+        cap.clear();
+        w.serial_checkbox->setChecked(true);
+        w.serial_checkbox->setChecked(false);
+        w.file_name_is_checkBox->setChecked(true);
+        w.settings->sync();
+        QCOMPARE(cap.lines(), QStringList({"保存模式状态已更新 True", "保存模式状态已更新 False",
+                                           "保存创建子文件夹状态已更新 True"}));
+        QCOMPARE(readSetting(dir.settingsFile(), "SERVER/NamingModeStatus"), QString("False"));
+        QCOMPARE(readSetting(dir.settingsFile(), "SERVER/Iterationfolder"), QString("True"));
+
+        // Moving between pages writes nothing.
+        cap.clear();
+        w.cutoverSettingspage(w.listWidget->item(2));
+        w.cutoverSettingspage(w.listWidget->item(0));
+        QVERIFY(cap.lines().isEmpty());
+    }
+
+    void folderPicker()
+    {
+        TestAppDir dir;
+        Reelwick w(dir.path());
+        diag::Capture cap;
+        w.folderPicker = [] { return QString(); };
+        QCOMPARE(w.select_folder_location(), QString());
+        w.settings->sync();
+        QVERIFY(cap.lines().isEmpty());
+        QVERIFY(!QFile::exists(dir.settingsFile()));
+        QCOMPARE(w.lineEdit_2->text(), dir.path() + "/save_video");
+
+        w.folderPicker = [] { return QStringLiteral("/tmp/视频 folder"); };
+        w.save_button->click();
+        w.settings->sync();
+        QCOMPARE(cap.lines(), QStringList({"选择的文件夹位置： /tmp/视频 folder"}));
+        QCOMPARE(w.lineEdit_2->text(), QString("/tmp/视频 folder"));
+        QCOMPARE(readSetting(dir.settingsFile(), "SERVER/save_file"), QString("/tmp/视频 folder"));
+        // The next start shows the stored folder.
+        Reelwick again(dir.path());
+        QCOMPARE(again.lineEdit_2->text(), QString("/tmp/视频 folder"));
+    }
+
+    void readOnlySettingsFileDoesNotFail()
+    {
+        TestAppDir dir;
+        dir.writeSettings("[SERVER]\nThreads=3\n");
+        QFile::setPermissions(dir.settingsFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        Reelwick w(dir.path());
+        QCOMPARE(w.spinBox_th->value(), 3);
+        w.spinBox_th->setValue(4);  // stays in memory when the file cannot be written
+        w.settings->sync();
+        QCOMPARE(w.spinBox_th->value(), 4);
+    }
+
+    void applicationDirectory_data()
+    {
+        QTest::addColumn<QString>("arg0");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("absolute") << "/opt/reelwick/reelwick" << "/opt/reelwick";
+        QTest::newRow("relative") << "./reelwick" << ".";
+        QTest::newRow("nested relative") << "build/bin/reelwick" << "build/bin";
+        QTest::newRow("bare name") << "reelwick" << "";
+        QTest::newRow("doubled separator") << "/opt//reelwick" << "/opt";
+    }
+    void applicationDirectory()
+    {
+        QFETCH(QString, arg0);
+        QFETCH(QString, dir);
+        QCOMPARE(directoryPart(arg0), dir);
+    }
+
+    void bareNameFallsBackToExecutableFolder()
+    {
+        // This test binary was started with a path; the fallback for a bare
+        // name is the running executable's folder, never the root.
+        QVERIFY(!applicationDirectoryFromArgs().isEmpty());
+        QVERIFY(QFileInfo(applicationDirectoryFromArgs()).isDir());
+    }
+
+    void linesFromThreadsStayWhole()
+    {
+        diag::Capture cap;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back(QThread::create([t] {
+                for (int i = 0; i < 300; ++i)
+                    diag::out(QStringLiteral("thread"), t, QStringLiteral("line"), i, QStringLiteral("末尾"));
+            }));
+            threads.back()->start();
+        }
+        for (auto &th : threads)
+            QVERIFY(th->wait(20000));
+        const QStringList l = cap.lines();
+        QCOMPARE(l.size(), 6 * 300);
+        const QRegularExpression whole("^thread \\d line \\d+ 末尾$");
+        for (const QString &line : l)
+            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(diag::piece(QStringList({"a", "b"})), QString("['a', 'b']"));
+    }
+};
+
+QTEST_MAIN(AppShellTest)
+#include "test_app_shell.moc"
