@@ -1,0 +1,172 @@
+#include "parsing/Worker_dy_single.h"
+
+#include "app/GuiCall.h"
+#include "app/diag.h"
+#include "net/HttpClient.h"
+#include "parsing/PlatformProfile.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const QString kNoAwemeId = QStringLiteral("视频号获取失败");
+
+// Profile values that must never be written out: the two cookie texts, the
+// msToken, the signing key and every longer value inside a cookie text.
+QStringList secretsOf(const Profile &p)
+{
+    QStringList secrets;
+    const auto add = [&secrets](const QString &s) {
+        // Short values ("1", "true") are too common to be blanked out.
+        if (s.size() >= 8 && !secrets.contains(s))
+            secrets << s;
+    };
+    for (const QString &cookie : {p.cookieDetail, p.cookieAuthor}) {
+        add(cookie);
+        for (const QString &pair : cookie.split(QLatin1Char(';'))) {
+            const int eq = pair.indexOf(QLatin1Char('='));
+            if (eq >= 0)
+                add(pair.mid(eq + 1).trimmed());
+        }
+    }
+    add(p.msToken);
+    add(p.signingKey);
+    // The longest first, so a whole cookie text goes before its parts.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+struct RequestFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+Worker_dy_single::Worker_dy_single(QLineEdit *lineEdit, QLabel *lable_3_notify)
+    : QThread(nullptr)
+    , lineEdit(lineEdit)
+    , lable_3_notify(lable_3_notify)
+    , m_profile(Profile::current())
+{
+    const QPointer<QLineEdit> input = lineEdit;
+    m_pastedText = gui::read([input] { return input ? input->text() : QString(); });
+}
+
+void Worker_dy_single::stop() { m_abort = true; }
+
+void Worker_dy_single::run()
+{
+    try {
+        Judger();
+    } catch (...) {
+        // Nothing may leave the thread body.
+        diag::out("数据获取错误");
+        notify(QStringLiteral("数据获取错误,请重新尝试"));
+    }
+}
+
+void Worker_dy_single::say(const QString &line) const
+{
+    static const QString hidden = QStringLiteral("***");
+    QString text = line;
+    for (const QString &secret : secretsOf(m_profile))
+        text.replace(secret, hidden);
+    diag::out(text);
+}
+
+void Worker_dy_single::notify(const QString &text) const { gui::setText(lable_3_notify, text); }
+
+void Worker_dy_single::Judger()
+{
+    const QString text = m_pastedText;
+    say(text);
+    if (!platform::pattern::shortHost(m_profile.shortHost).match(text).hasMatch()) {
+        notify(QStringLiteral("链接不合法"));
+        return;
+    }
+    // The first http(s) address in the text, whichever host it names.
+    const std::optional<QString> address = platform::firstValue(platform::pattern::shareAddress(), text);
+    if (!address) {
+        // The short-link host is named but there is no address to follow.
+        notify(QStringLiteral("链接不合法"));
+        return;
+    }
+    say(*address);
+    diag::out("抖音单次链接");
+    url_title_dy_single_time_new_oring(*address);
+}
+
+std::optional<QString> Worker_dy_single::dy_single_resp(const QString &address)
+{
+    try {
+        net::Options options;
+        options.connectTimeoutMs = m_profile.connectTimeoutMs;
+        options.stallTimeoutMs = m_profile.stallTimeoutMs;
+        options.extraCaFile = m_profile.extraCaFile;
+        options.abort = &m_abort;
+
+        // The share link is resolved with the client's own headers only.
+        const net::Response share = net::get(address, {}, options);
+        if (!share.ok)
+            throw RequestFailed(share.error.toStdString());
+        say(share.finalUrl);
+
+        const std::optional<QString> awemeId = platform::firstValue(platform::pattern::awemeId(), share.finalUrl);
+        if (!awemeId)
+            return kNoAwemeId;
+        say(QStringLiteral("抖音id获取成功:") + *awemeId);
+
+        // The body counts whatever the status says.
+        const net::Response detail = net::get(platform::detailAddress(m_profile, *awemeId),
+                                              platform::singleVideoHeaders(m_profile, *awemeId), options);
+        if (!detail.ok)
+            throw RequestFailed(detail.error.toStdString());
+        const QString text = detail.text();
+        say(text);
+        return text;
+    } catch (...) {
+        diag::out("请求错误");
+        notify(QStringLiteral("请求错误错误,请重新尝试"));
+        return std::nullopt;
+    }
+}
+
+void Worker_dy_single::url_title_dy_single_time_new_oring(const QString &address)
+{
+    try {
+        const std::optional<QString> R = dy_single_resp(address);
+        if (R && *R == kNoAwemeId)
+            return;
+        if (!R)
+            throw RequestFailed("no response text");
+
+        QString downloadAddress = QStringLiteral("获取失败");
+        if (const std::optional<QString> videoId = platform::firstValue(platform::pattern::videoId(), *R)) {
+            say(*videoId);
+            downloadAddress = platform::playAddress(m_profile, *videoId);
+            say(downloadAddress);
+            diag::out("获取成功");
+        }
+
+        QString title = QStringLiteral("标题获取失败");
+        if (const std::optional<QString> found = platform::firstValue(platform::pattern::title(), *R)) {
+            title = platform::cleanTitle(*found);
+            say(title);
+        }
+
+        QString author = QStringLiteral("作者名称获取失败");
+        if (const std::optional<QString> found = platform::firstValue(platform::pattern::authorName(), *R)) {
+            author = *found;
+            say(author);
+        }
+
+        emit result_signal_Dou(author, downloadAddress, title);
+    } catch (...) {
+        diag::out("数据获取错误");
+        notify(QStringLiteral("数据获取错误,请重新尝试"));
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The single-link parse worker: resolves a pasted share link to the video's
+// aweme id, asks the detail API for the video's data and hands the download
+// address, title and author name to the window with one signal.
+#include "app/Profile.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <optional>
+
+class Worker_dy_single : public QThread {
+    Q_OBJECT
+public:
+    // The input line and the status label of the single-parse page. The
+    // pasted text is taken here, on the GUI thread, so that a later edit of
+    // the input line cannot change what this worker parses.
+    Worker_dy_single(QLineEdit *lineEdit, QLabel *lable_3_notify);
+
+    const QPointer<QLineEdit> lineEdit;
+    const QPointer<QLabel> lable_3_notify;
+
+    // Reads and checks the pasted text and starts the parse.
+    void Judger();
+    // Resolves the share address and fetches the detail API: the response
+    // text, the marker "视频号获取失败", or nothing after a failed request.
+    std::optional<QString> dy_single_resp(const QString &address);
+    // Runs dy_single_resp, takes the three values out of the response and
+    // emits result_signal_Dou.
+    void url_title_dy_single_time_new_oring(const QString &address);
+
+signals:
+    void result_signal_Dou(QString author, QString address, QString title);
+
+public slots:
+    // Ends a request in flight at once (used when the window closes); the
+    // parse then ends through its failure path.
+    void stop();
+
+protected:
+    void run() override;
+
+private:
+    // Writes one diagnostic line with the profile's cookie and token values
+    // blanked out (response texts may echo them).
+    void say(const QString &line) const;
+    void notify(const QString &text) const;
+
+    QString m_pastedText;
+    Profile m_profile;
+    std::atomic<bool> m_abort{false};
+};

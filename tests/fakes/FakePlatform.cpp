@@ -1,0 +1,156 @@
+#include "fakes/FakePlatform.h"
+
+#include <chrono>
+#include <thread>
+
+const QString FakePlatform::kFull = QStringLiteral("7300000000000000001");
+const QString FakePlatform::kNoTitle = QStringLiteral("7300000000000000002");
+const QString FakePlatform::kNoAuthor = QStringLiteral("7300000000000000003");
+const QString FakePlatform::kNoVideo = QStringLiteral("7300000000000000004");
+const QString FakePlatform::kEmpty = QStringLiteral("7300000000000000005");
+const QString FakePlatform::kEscaped = QStringLiteral("7300000000000000006");
+const QString FakePlatform::kSlash = QStringLiteral("123/");
+const QString FakePlatform::kEcho = QStringLiteral("7300000000000000007");
+const QString FakePlatform::kHeld = QStringLiteral("7300000000000000008");
+
+const QString FakePlatform::kTitle = QStringLiteral("夏日 海边 <vlog>: 第1集 #旅行?");
+const QString FakePlatform::kAuthor = QStringLiteral("小明同学");
+
+namespace {
+std::string utf8(const QString &s) { return s.toUtf8().toStdString(); }
+
+// The raw value of one query key, exactly as sent (nothing decoded).
+QString rawParam(const QString &target, const QString &key)
+{
+    const int q = target.indexOf(QLatin1Char('?'));
+    if (q < 0)
+        return QString();
+    for (const QString &pair : target.mid(q + 1).split(QLatin1Char('&'))) {
+        if (pair.startsWith(key + QLatin1Char('=')))
+            return pair.mid(key.size() + 1);
+    }
+    return QString();
+}
+} // namespace
+
+FakePlatform::FakePlatform()
+{
+    auto &s = m_server.server();
+
+    // Short-link host: share addresses.
+    s.Get(R"(/s/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString code = QString::fromStdString(req.matches[1]);
+        const QString web = QStringLiteral("https://") + webHost();
+        if (code == QLatin1String("slash")) {
+            res.set_redirect(utf8(web + QStringLiteral("/video/123/?x=1")), 302);
+        } else if (code == QLatin1String("novideo")) {
+            res.set_redirect(utf8(web + QStringLiteral("/note/7300000000000000009?previous_page=app_code_link")), 302);
+        } else if (code == QLatin1String("stall")) {
+            waitForRelease();
+            res.set_redirect(utf8(web + QStringLiteral("/video/") + kFull + QStringLiteral("?x=1")), 302);
+        } else {
+            res.set_redirect(utf8(web + QStringLiteral("/video/") + code + QStringLiteral("?previous_page=app_code_link")),
+                             302);
+        }
+    });
+
+    // Web host: video pages (the end of a share link's redirects).
+    s.Get(R"(/(video|note)/.*)", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<!DOCTYPE html><html><head><title>video</title></head><body></body></html>",
+                        "text/html; charset=utf-8");
+    });
+
+    // Web host: the detail API.
+    s.Get("/aweme/v1/web/aweme/detail/", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString target = QString::fromStdString(req.target);
+        const QString id = rawParam(target, QStringLiteral("aweme_id"));
+        if (id == kHeld)
+            waitForRelease();
+        const int q = target.indexOf(QLatin1Char('?'));
+        const QByteArray body = detailBody(id, QByteArray::fromStdString(req.get_header_value("Cookie")),
+                                           q < 0 ? QString() : target.mid(q + 1));
+        res.set_content(body.toStdString(), "application/json; charset=utf-8");
+    });
+
+    // Web host: play addresses.
+    s.Get("/aweme/v1/play/", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(playBody().toStdString(), "video/mp4");
+    });
+
+    m_server.start();
+}
+
+FakePlatform::~FakePlatform()
+{
+    release();
+    m_server.stop();
+}
+
+void FakePlatform::waitForRelease() const
+{
+    // A bounded hold: a slow peer, never a hung test.
+    for (int i = 0; i < 1000 && !m_release.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+QString FakePlatform::shareAddress(const QString &awemeId) const
+{
+    return QStringLiteral("https://") + shortHost() + QStringLiteral("/s/") + awemeId;
+}
+
+QString FakePlatform::slashShareAddress() const
+{
+    return QStringLiteral("https://") + shortHost() + QStringLiteral("/s/slash");
+}
+
+QString FakePlatform::noVideoShareAddress() const
+{
+    return QStringLiteral("https://") + shortHost() + QStringLiteral("/s/novideo");
+}
+
+QString FakePlatform::stallingShareAddress() const
+{
+    return QStringLiteral("https://") + shortHost() + QStringLiteral("/s/stall");
+}
+
+QString FakePlatform::videoIdFor(const QString &awemeId)
+{
+    QString tail = awemeId;
+    tail.remove(QLatin1Char('/'));
+    return QStringLiteral("v0200fg10000") + tail.right(6) + QStringLiteral("abc");
+}
+
+QByteArray FakePlatform::playBody()
+{
+    QByteArray body;
+    for (int i = 0; i < 3000; ++i)
+        body.append(char('a' + i % 26));
+    return body;
+}
+
+QByteArray FakePlatform::detailBody(const QString &awemeId, const QByteArray &cookie, const QString &query) const
+{
+    if (awemeId == kEmpty)
+        return QByteArray();
+    const QString vid = videoIdFor(awemeId);
+    // The texts as the platform writes them: "&" as \u0026, quotes escaped.
+    const QString title = awemeId == kEscaped ? QStringLiteral(R"(第一行\n第二行 \"引用\" 结尾)") : kTitle;
+    QString body = QStringLiteral(R"({"aweme_detail":{"aweme_id":")") + awemeId +
+                   QStringLiteral(R"(","desc":"海边 #旅行","create_time":1706716800,)");
+    if (awemeId != kNoTitle)
+        body += QStringLiteral(R"("preview_title":")") + title + QStringLiteral(R"(",)");
+    if (awemeId != kNoAuthor)
+        body += QStringLiteral(R"("author":{"uid":"42","follower_count":12000,"max_follower_count":12034,)"
+                               R"("nickname":")") +
+                kAuthor + QStringLiteral(R"(","signature":"你好: 世界"},)");
+    body += QStringLiteral(R"("video":{"play_addr":{"uri":")") + vid + QStringLiteral(R"(","url_list":[)");
+    if (awemeId != kNoVideo)
+        body += QStringLiteral(R"("https://)") + webHost() + QStringLiteral(R"(/aweme/v1/play/?video_id=)") + vid +
+                QStringLiteral(R"(\u0026line=0\u0026ratio=540p\u0026watermark=0")");
+    body += QStringLiteral("]}}");
+    if (awemeId == kEcho)
+        body += QStringLiteral(R"(,"request":{"cookie":")") + QString::fromUtf8(cookie) +
+                QStringLiteral(R"(","query":")") + query + QStringLiteral(R"("})");
+    body += QStringLiteral(R"(},"status_code":0})");
+    return body.toUtf8();
+}

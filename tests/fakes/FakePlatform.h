@@ -1,0 +1,68 @@
+#pragma once
+// A fake of the platform over HTTPS on 127.0.0.1, on one FakeServer:
+//   - the short-link host is localhostHost() ("localhost:PORT"): /s/<aweme id>
+//     answers 302 to the video page on the web host;
+//   - the web host is host() ("127.0.0.1:PORT"): the video page, the detail
+//     API and the play addresses.
+// The detail API answers by aweme id (see the ids below); every other id gets
+// the full answer. Every request is recorded (server().requests()).
+#include "fakes/FakeServer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+
+class FakePlatform {
+public:
+    // Aweme ids with a particular detail answer.
+    static const QString kFull;        // every value present
+    static const QString kNoTitle;     // no "preview_title"
+    static const QString kNoAuthor;    // no "max_follower_count"/"nickname"
+    static const QString kNoVideo;     // no "video_id=..."
+    static const QString kEmpty;       // an empty body
+    static const QString kEscaped;     // a title with \n and an escaped quote
+    static const QString kSlash;       // "123/": the trailing-slash id
+    static const QString kEcho;        // the body repeats the request's Cookie header and query
+    static const QString kHeld;        // answers only after release() (or after 10 s)
+
+    // Values of the full answer, as they stand in the response text.
+    static const QString kTitle;       // "夏日 海边 <vlog>: 第1集 #旅行?"
+    static const QString kAuthor;      // "小明同学"
+
+    FakePlatform();   // starts the server
+    ~FakePlatform();
+    FakePlatform(const FakePlatform &) = delete;
+    FakePlatform &operator=(const FakePlatform &) = delete;
+
+    FakeServer &server() { return m_server; }
+    QString webHost() const { return m_server.host(); }
+    QString shortHost() const { return m_server.localhostHost(); }
+
+    // https://localhost:PORT/s/<awemeId>: 302 to
+    // https://127.0.0.1:PORT/video/<awemeId>?previous_page=app_code_link
+    QString shareAddress(const QString &awemeId) const;
+    // A share address that redirects to /video/123/?x=1.
+    QString slashShareAddress() const;
+    // A share address whose final address holds no "video/...?".
+    QString noVideoShareAddress() const;
+    // A share address that sends nothing until release() (or 10 s).
+    QString stallingShareAddress() const;
+
+    // The video id the full answer carries for an aweme id.
+    static QString videoIdFor(const QString &awemeId);
+    // The body of every play address.
+    static QByteArray playBody();
+
+    // Lets held answers (kHeld, the stalling share address) go.
+    void release() { m_release = true; }
+    void hold() { m_release = false; }
+
+    // The detail body for an aweme id (cookie and query are echoed for kEcho).
+    QByteArray detailBody(const QString &awemeId, const QByteArray &cookie, const QString &query) const;
+
+private:
+    void waitForRelease() const;
+
+    FakeServer m_server;
+    std::atomic<bool> m_release{false};
+};
