@@ -1,18 +1,256 @@
-// Selection, launch, progress and completion (being written).
+// Selection, launch, progress and completion: the window's side of a download.
+#include "app/Profile.h"
 #include "app/Reelwick.h"
+#include "app/diag.h"
+#include "download/Downloader.h"
+#include "parsing/PlatformProfile.h"
 
-void Reelwick::showContextMenu(const QPoint &) {}
-void Reelwick::showContextMenu_batch_dy(const QPoint &) {}
-void Reelwick::selectAllRows() {}
-void Reelwick::selectAllRows_3_batch() {}
-std::optional<SelectionList> Reelwick::check_selected_checkboxes(QTableWidget *) { return SelectionList(); }
-void Reelwick::start_download() {}
-void Reelwick::start_download_dy_batch() {}
-void Reelwick::check_downloaders() {}
-void Reelwick::check_downloaders_batch() {}
-void Reelwick::update_progress(int) {}
-void Reelwick::update_progress_batch(int) {}
-void Reelwick::download_finished(int) {}
-void Reelwick::download_finished_batch(int) {}
-void Reelwick::down_error_b_dy_batch(int) {}
-void Reelwick::down_error_b_dy_singe(int) {}
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// The widgets and slots of one page.
+struct Page {
+    QTableWidget *table;
+    QLabel *label;
+    void (Reelwick::*progress)(int);
+    void (Reelwick::*finished)(int);
+    void (Reelwick::*failed)(int);
+    void (Reelwick::*poll)();
+};
+
+Page singlePage(Reelwick *w)
+{
+    return {w->tableWidget, w->label_3, &Reelwick::update_progress, &Reelwick::download_finished,
+            &Reelwick::down_error_b_dy_singe, &Reelwick::check_downloaders};
+}
+
+Page batchPage(Reelwick *w)
+{
+    return {w->tableWidget_3, w->label_7, &Reelwick::update_progress_batch, &Reelwick::download_finished_batch,
+            &Reelwick::down_error_b_dy_batch, &Reelwick::check_downloaders_batch};
+}
+
+void showSelectMenu(Reelwick *w, QTableWidget *table, void (Reelwick::*toggle)(), const QPoint &pos)
+{
+    // Built anew for every request and gone when it closes, with its action.
+    QMenu menu(w);
+    auto *action = new QAction(QStringLiteral("选择状态切换"), &menu);
+    QObject::connect(action, &QAction::triggered, w, [w, toggle] { (w->*toggle)(); });
+    menu.addAction(action);
+    menu.exec(table->mapToGlobal(pos));
+}
+
+QCheckBox *rowBox(QTableWidget *table, int row) { return qobject_cast<QCheckBox *>(table->cellWidget(row, 0)); }
+
+// Checks every box when any box is unchecked, otherwise clears them all.
+void toggleAll(QTableWidget *table)
+{
+    bool target = false;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QCheckBox *box = rowBox(table, row);
+        if (box && !box->isChecked()) {
+            target = true;
+            break;
+        }
+    }
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (QCheckBox *box = rowBox(table, row))
+            box->setChecked(target);
+}
+
+QString quoted(const QString &s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+void launch(Reelwick *w, const Page &page)
+{
+    try {
+        // 1. a fresh copy of the download header set for this download
+        const net::Headers headers = platform::downloadHeaders(Profile::current());
+        // 2.
+        const std::optional<SelectionList> selection = w->check_selected_checkboxes(page.table);
+        // 3. a replaced worker that still runs keeps going and is freed when it ends
+        auto *worker = new Downloader(selection, w->spinBox_th, w->lineEdit_2, headers, w->serial_checkbox,
+                                      w->file_name_is_checkBox);
+        const QPointer<Downloader> previous = w->downloader;
+        w->downloader = worker;
+        if (previous)
+            w->retireThread(previous);
+        // 4.
+        QObject::connect(worker, &Downloader::progress_updated, w, page.progress, Qt::QueuedConnection);
+        QObject::connect(worker, &Downloader::download_finished, w, page.finished, Qt::QueuedConnection);
+        QObject::connect(worker, &Downloader::error_downlaod, w, page.failed, Qt::QueuedConnection);
+        // 5.
+        worker->start_download();
+        w->trackThread(worker);
+        // 6. the poll of an earlier download ends without its message
+        if (QTimer *old = w->check_downloaders_timer) {
+            old->stop();
+            old->deleteLater();
+        }
+        auto *timer = new QTimer();
+        w->check_downloaders_timer = timer;
+        QObject::connect(w, &QObject::destroyed, timer, &QObject::deleteLater);
+        QObject::connect(timer, &QTimer::timeout, w, page.poll);
+        // 7.
+        timer->start(1000);
+    } catch (...) {
+        diag::out("下载线程启动失败");
+        page.label->setText(QStringLiteral("下载线程启动失败"));
+    }
+}
+
+// The status column: the last one of each table.
+constexpr int kSingleStatusColumn = 4;
+constexpr int kBatchStatusColumn = 5;
+
+// Writes a status text into the row's status cell; a row that no longer exists
+// is left alone.
+void setStatus(QTableWidget *table, int row, int column, const QString &text)
+{
+    if (!table)
+        throw std::runtime_error("no table");
+    if (row < 0 || row >= table->rowCount() || column >= table->columnCount())
+        return;
+    table->setItem(row, column, new QTableWidgetItem(text));
+}
+
+void poll(Reelwick *w, QLabel *label)
+{
+    try {
+        Downloader *worker = w->downloader;
+        if (worker && worker->allDone()) {
+            if (w->check_downloaders_timer)
+                w->check_downloaders_timer->stop();
+            diag::out("所有下载器已完成任务。");
+            label->setText(QStringLiteral("所有下载器已完成任务。"));
+        }
+    } catch (...) {
+        diag::out("检查下载器完成数量错误");
+        label->setText(QStringLiteral("检查下载器完成数量错误"));
+    }
+}
+
+} // namespace
+
+void Reelwick::showContextMenu(const QPoint &pos) { showSelectMenu(this, tableWidget, &Reelwick::selectAllRows, pos); }
+
+void Reelwick::showContextMenu_batch_dy(const QPoint &pos)
+{
+    showSelectMenu(this, tableWidget_3, &Reelwick::selectAllRows_3_batch, pos);
+}
+
+void Reelwick::selectAllRows() { toggleAll(tableWidget); }
+
+void Reelwick::selectAllRows_3_batch() { toggleAll(tableWidget_3); }
+
+std::optional<SelectionList> Reelwick::check_selected_checkboxes(QTableWidget *table_index)
+{
+    try {
+        if (!table_index)
+            throw std::invalid_argument("no table");
+        SelectionList list;
+        QStringList listing;
+        for (int row = 0; row < table_index->rowCount(); ++row) {
+            QCheckBox *box = rowBox(table_index, row);
+            if (!box || !box->isChecked())
+                continue;
+            const QTableWidgetItem *url = table_index->item(row, 2);
+            const QTableWidgetItem *title = table_index->item(row, 1);
+            const QTableWidgetItem *author = table_index->item(row, 3);
+            if (!url || !title || !author)
+                throw std::runtime_error("a checked row lacks a cell");
+            list.append({row, url->text(), title->text(), author->text()});
+            listing << QStringLiteral("(%1, %2, %3, %4)")
+                           .arg(row)
+                           .arg(quoted(url->text()), quoted(title->text()), quoted(author->text()));
+        }
+        diag::out("Selected rows and title data:", QLatin1Char('[') + listing.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        return list;
+    } catch (...) {
+        diag::out("选择状态检查失败");
+        label_3->setText(QStringLiteral("选择状态检查失败"));
+        return std::nullopt;
+    }
+}
+
+void Reelwick::start_download() { launch(this, singlePage(this)); }
+
+void Reelwick::start_download_dy_batch() { launch(this, batchPage(this)); }
+
+void Reelwick::check_downloaders() { poll(this, label_3); }
+
+void Reelwick::check_downloaders_batch() { poll(this, label_7); }
+
+void Reelwick::update_progress(int progress)
+{
+    if (progress >= progressBar->minimum() && progress <= progressBar->maximum())
+        progressBar->setValue(progress);
+}
+
+void Reelwick::update_progress_batch(int progress)
+{
+    if (progress >= progressBar_3->minimum() && progress <= progressBar_3->maximum())
+        progressBar_3->setValue(progress);
+}
+
+void Reelwick::download_finished(int row)
+{
+    try {
+        setStatus(tableWidget, row, kSingleStatusColumn, QStringLiteral("下载完成"));
+        diag::out(QStringLiteral("Download finished: ") + QString::number(row));
+    } catch (...) {
+        diag::out("下载状态更新错误");
+        label_3->setText(QStringLiteral("下载状态更新错误"));
+    }
+}
+
+void Reelwick::download_finished_batch(int row)
+{
+    try {
+        setStatus(tableWidget_3, row, kBatchStatusColumn, QStringLiteral("下载完成"));
+        diag::out(QStringLiteral("Download finished: ") + QString::number(row));
+    } catch (...) {
+        diag::out("下载状态更新错误");
+        label_7->setText(QStringLiteral("下载状态更新错误"));
+    }
+}
+
+void Reelwick::down_error_b_dy_batch(int error_report_row)
+{
+    try {
+        setStatus(tableWidget_3, error_report_row, kBatchStatusColumn, QStringLiteral("下载错误"));
+        diag::out(QStringLiteral("Download finished: ") + QString::number(error_report_row));
+    } catch (const std::exception &e) {
+        diag::out("下载状态更新错误");
+        label_7->setText(QStringLiteral("下载状态更新错误"));
+        diag::out(e.what());
+    } catch (...) {
+        diag::out("下载状态更新错误");
+        label_7->setText(QStringLiteral("下载状态更新错误"));
+        diag::out("unknown failure");
+    }
+}
+
+void Reelwick::down_error_b_dy_singe(int name)
+{
+    try {
+        setStatus(tableWidget, name, kSingleStatusColumn, QStringLiteral("下载错误"));
+        diag::out(QStringLiteral("Download finished: ") + QString::number(name));
+    } catch (...) {
+        diag::out("下载状态更新错误");
+        label_3->setText(QStringLiteral("下载状态更新错误"));
+    }
+}

@@ -1,0 +1,310 @@
+#include "download/Downloader.h"
+
+#include "app/GuiCall.h"
+#include "app/diag.h"
+#include "download/FileNaming.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QSpinBox>
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+// Final paths that some running download is writing, across all downloads of
+// the process, so that two downloads of one row never share a temporary file.
+QMutex g_inFlightLock;
+QSet<QString> g_inFlight;
+
+QString pathKey(const QString &path) { return QDir::cleanPath(path); }
+
+} // namespace
+
+Downloader::Downloader(std::optional<SelectionList> urls_and_names_, QSpinBox *spBox_th_, QLineEdit *lineEdit_2_,
+                       net::Headers dic_header_, QCheckBox *Serial_check_, QCheckBox *file_name_is_subfolder,
+                       QObject *parent)
+    : QThread(parent),
+      urls_and_names(std::move(urls_and_names_)),
+      spBox_th(spBox_th_),
+      lineEdit_2(lineEdit_2_),
+      dic_header(std::move(dic_header_)),
+      Serial_check(Serial_check_),
+      file_name_is_subfolder_check(file_name_is_subfolder)
+{
+}
+
+Downloader::~Downloader()
+{
+    // Never destroy a running thread: end its downloads and wait, still
+    // serving the reads its tasks make on the GUI thread.
+    if (isRunning()) {
+        stop();
+        if (gui::onGuiThread())
+            gui::waitServing(this);
+        else
+            wait();
+    }
+}
+
+void Downloader::start_download() { start(); }
+
+void Downloader::stop()
+{
+    is_running.store(false);
+    m_abort.store(true);
+}
+
+bool Downloader::allSubmitted() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_submitted;
+}
+
+bool Downloader::allDone() const
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_submitted)
+        return false;
+    for (const QFuture<void> &f : downloaders)
+        if (!f.isFinished())
+            return false;
+    return true;
+}
+
+QList<QFuture<void>> Downloader::taskHandles() const
+{
+    QMutexLocker locker(&m_lock);
+    return downloaders;
+}
+
+void Downloader::run()
+{
+    std::unique_ptr<QThreadPool> pool;
+    bool failed = false;
+    try {
+        if (!urls_and_names) {
+            failed = true;  // the selection step failed
+        } else {
+            const QPointer<QSpinBox> box = spBox_th;
+            const int width = gui::read([box] { return box ? box->value() : 0; });
+            if (width < 1) {
+                failed = true;
+            } else {
+                pool = std::make_unique<QThreadPool>();
+                pool->setMaxThreadCount(width);
+                for (const SelectionEntry &entry : *urls_and_names) {
+                    QFuture<void> handle = QtConcurrent::run(pool.get(), [this, entry] {
+                        download(entry.row, entry.url, entry.title, dic_header);
+                    });
+                    QMutexLocker locker(&m_lock);
+                    downloaders.append(handle);
+                }
+                {
+                    QMutexLocker locker(&m_lock);
+                    m_submitted = true;
+                }
+                pool->waitForDone();
+            }
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (pool)
+        pool->waitForDone();  // tasks already submitted run to their end
+    if (failed)
+        diag::out("多线程处理错误");
+    QMutexLocker locker(&m_lock);
+    m_submitted = true;
+}
+
+QString Downloader::is_check(int row, const QString &title_name_dy_single)
+{
+    const QPointer<QCheckBox> box = Serial_check;
+    const bool serial = gui::read([box] { return box && box->isChecked(); });
+    return naming::namePart(row, title_name_dy_single, serial);
+}
+
+QString Downloader::file_is_subfolders()
+{
+    diag::out("开始创建子文件夹");
+    const QPointer<QCheckBox> box = file_name_is_subfolder_check;
+    const QPointer<QLineEdit> line = lineEdit_2;
+    const auto [subfolder, saveFolder] = gui::read([box, line] {
+        return std::make_pair(box && box->isChecked(), line ? line->text() : QString());
+    });
+    if (!subfolder)
+        return saveFolder;
+    const QString author = urls_and_names && !urls_and_names->isEmpty() ? urls_and_names->first().author : QString();
+    diag::out(author);
+    // The author comes from the platform: it becomes one folder name directly
+    // below the save folder, or no folder at all.
+    const std::optional<QString> folderName = naming::authorFolderName(author);
+    if (!folderName) {
+        diag::out(QStringLiteral("创建文件夹 '") + saveFolder + QLatin1Char('/') + author
+                  + QStringLiteral("' 时发生错误: ") + QStringLiteral("the author name is no folder name"));
+        return saveFolder;
+    }
+    const QString path = saveFolder + QLatin1Char('/') + *folderName;
+    if (QFileInfo(path).isDir()) {
+        diag::out(QStringLiteral("文件夹 '") + path + QStringLiteral("' 已经存在"));
+        return path;
+    }
+    diag::out(saveFolder);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+    if (!ec && !QFileInfo(path).isDir())
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        diag::out(QStringLiteral("创建文件夹 '") + path + QStringLiteral("' 时发生错误: ")
+                  + QString::fromStdString(ec.message()));
+        return saveFolder;
+    }
+    diag::out(QStringLiteral("文件夹 '") + path + QStringLiteral("' 创建成功"));
+    return path;
+}
+
+QString Downloader::claimPath(const QString &folder, const QString &stem)
+{
+    QMutexLocker global(&g_inFlightLock);
+    QMutexLocker locker(&m_lock);
+    for (int n = 1;; ++n) {
+        const QString path = folder + QLatin1Char('/') + naming::fileName(stem, n);
+        const QString key = pathKey(path);
+        if (m_taken.contains(key) || g_inFlight.contains(key))
+            continue;
+        m_taken.insert(key);
+        g_inFlight.insert(key);
+        return path;
+    }
+}
+
+void Downloader::releasePath(const QString &path)
+{
+    QMutexLocker global(&g_inFlightLock);
+    g_inFlight.remove(pathKey(path));
+}
+
+void Downloader::download(int row, const QString &url, const QString &name, const net::Headers &header_dic)
+{
+    QString error;
+    QString target;   // the final path, once claimed
+    QString partPath; // the temporary file the body is streamed into
+    QFile file;
+    qint64 total = 0;
+    qint64 written = 0;
+    bool checkLength = false;
+
+    try {
+        if (!is_running.load()) {
+            error = QStringLiteral("the download was stopped");
+        } else {
+            net::Options options = net::defaultOptions();
+            options.abort = &m_abort;
+
+            const auto onHead = [&](const net::Response &head) -> bool {
+                // An error page is no video.
+                if (head.status < 200 || head.status > 299) {
+                    error = QStringLiteral("HTTP status %1").arg(head.status);
+                    return false;
+                }
+                if (head.hasHeader("content-length")) {
+                    bool ok = false;
+                    total = head.header("content-length").trimmed().toLongLong(&ok);
+                    if (!ok || total < 0) {
+                        error = QStringLiteral("content-length is not a number");
+                        return false;
+                    }
+                    // A decoded (compressed) body has its own length.
+                    const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
+                    checkLength = encoding.isEmpty() || encoding == "identity";
+                }
+                const QString cleaned = naming::cleanTitle(name);
+                const QString part = is_check(row, cleaned);
+                diag::out(part);
+                const QString folder = file_is_subfolders();
+                diag::out(folder);
+                diag::out("子文件夹创建测试");
+                target = claimPath(folder, part.mid(1));
+                partPath = folder + QLatin1Char('/') + naming::partName(QFileInfo(target).fileName());
+                file.setFileName(partPath);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    error = file.errorString();
+                    partPath.clear();  // nothing was created
+                    return false;
+                }
+                return true;
+            };
+            const auto onChunk = [&](const char *data, qint64 size) -> bool {
+                if (!is_running.load()) {
+                    error = QStringLiteral("the download was stopped");
+                    return false;
+                }
+                if (size <= 0)
+                    return true;
+                if (file.write(data, size) != size) {
+                    error = QStringLiteral("write failed: ") + file.errorString();
+                    return false;
+                }
+                written += size;
+                emit progress_updated(naming::percentage(written, total));
+                return true;
+            };
+
+            const net::Response answer = net::getStream(url, header_dic, onHead, onChunk, options);
+            if (error.isEmpty() && !answer.ok)
+                error = m_abort.load() ? QStringLiteral("the download was stopped") : answer.error;
+            if (error.isEmpty() && !file.isOpen())
+                error = QStringLiteral("no answer");
+            if (error.isEmpty() && checkLength && written != total)
+                error = QStringLiteral("the body ended after %1 of %2 bytes").arg(written).arg(total);
+            if (error.isEmpty() && !file.flush())
+                error = QStringLiteral("write failed: ") + file.errorString();
+            if (error.isEmpty()) {
+                file.close();
+                if (file.error() != QFileDevice::NoError)
+                    error = QStringLiteral("write failed: ") + file.errorString();
+            }
+            if (error.isEmpty()) {
+                // Only a whole body takes the final name, replacing an earlier file.
+                if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0)
+                    error = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));
+                else
+                    partPath.clear();
+            }
+        }
+    } catch (const std::exception &e) {
+        if (error.isEmpty())
+            error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        if (error.isEmpty())
+            error = QStringLiteral("unknown failure");
+    }
+
+    if (file.isOpen())
+        file.close();
+    if (!partPath.isEmpty())
+        QFile::remove(partPath);
+    if (!target.isEmpty())
+        releasePath(target);
+
+    if (error.isEmpty()) {
+        emit download_finished(row);
+    } else {
+        emit error_downlaod(row);
+        diag::out(row);
+        diag::out(error);
+        diag::out("下载错误");
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The download worker: on its own thread it runs a pool of download threads,
+// one task per selected row, each streaming one video into its .mp4 file.
+// It reports only through its three signals; the window polls its task
+// handles to learn when the whole download has ended.
+#include "download/SelectionEntry.h"
+#include "net/HttpClient.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+class Downloader : public QThread {
+    Q_OBJECT
+public:
+    // The widgets are held, not their values: every read goes through the GUI
+    // thread and sees the value of that moment.
+    Downloader(std::optional<SelectionList> urls_and_names, QSpinBox *spBox_th, QLineEdit *lineEdit_2,
+               net::Headers dic_header, QCheckBox *Serial_check, QCheckBox *file_name_is_subfolder,
+               QObject *parent = nullptr);
+    ~Downloader() override;
+
+    // Starts the worker's thread; returns at once.
+    void start_download();
+
+    // Downloads one entry (runs on a pool thread). Reports exactly one of
+    // download_finished / error_downlaod for the row; nothing leaves it.
+    void download(int row, const QString &url, const QString &name, const net::Headers &header_dic);
+
+    // The file-name part, beginning with "/": [row "_"] + title.
+    QString is_check(int row, const QString &title_name_dy_single);
+    // The folder that receives the files.
+    QString file_is_subfolders();
+
+    // True once every entry has been submitted and every submitted task has
+    // ended. Any thread may ask.
+    bool allDone() const;
+    // True once run has submitted every entry (or given up).
+    bool allSubmitted() const;
+    // A copy of the task handles submitted so far.
+    QList<QFuture<void>> taskHandles() const;
+
+    const std::optional<SelectionList> urls_and_names;
+    std::atomic<bool> is_running{true};
+    QPointer<QSpinBox> spBox_th;
+    QPointer<QLineEdit> lineEdit_2;
+    const net::Headers dic_header;
+    QPointer<QCheckBox> Serial_check;
+    QPointer<QCheckBox> file_name_is_subfolder_check;
+
+public slots:
+    // Ends every download before its next chunk; a stopped download keeps no
+    // file and is reported through error_downlaod.
+    void stop();
+
+signals:
+    void progress_updated(int percentage);
+    void download_finished(int row);
+    void error_downlaod(int row);
+
+protected:
+    void run() override;
+
+private:
+    // Reserves a final path for one file of this download: the first of
+    // "stem.mp4", "stem (2).mp4", ... that no other file of this download has
+    // taken and that no running download anywhere is writing.
+    QString claimPath(const QString &folder, const QString &stem);
+    void releasePath(const QString &path);
+
+    mutable QMutex m_lock;              // guards downloaders, m_submitted, m_taken
+    QList<QFuture<void>> downloaders;   // task handles in submission order
+    bool m_submitted = false;
+    QSet<QString> m_taken;              // final paths of this download
+    std::atomic<bool> m_abort{false};   // mirrors !is_running for the HTTP client
+};

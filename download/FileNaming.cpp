@@ -1,0 +1,93 @@
+#include "download/FileNaming.h"
+
+#include <QCryptographicHash>
+
+namespace naming {
+
+const QString &removedCharacters()
+{
+    static const QString chars = QString::fromUtf8("<>:\"\u201C\u201D\uFF02@# ./\\|?*");
+    return chars;
+}
+
+QString cleanTitle(const QString &title)
+{
+    const QString &removed = removedCharacters();
+    QString out;
+    out.reserve(title.size());
+    for (const QChar c : title)
+        if (!removed.contains(c))
+            out.append(c);
+    return out;
+}
+
+int byteLength(const QString &text) { return text.toUtf8().size(); }
+
+QString capBytes(const QString &text, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return QString();
+    int bytes = 0;
+    int i = 0;
+    while (i < text.size()) {
+        int units = 1;
+        uint code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        const int need = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + need > maxBytes)
+            break;
+        bytes += need;
+        i += units;
+    }
+    return text.left(i);
+}
+
+QString namePart(int row, const QString &cleanedTitle, bool serial)
+{
+    const QString stem = serial ? QString::number(row) + QLatin1Char('_') + cleanedTitle : cleanedTitle;
+    return QLatin1Char('/') + capBytes(stem, kMaxNameBytes - 4);
+}
+
+QString fileName(const QString &stem, int number)
+{
+    static const QString ext = QStringLiteral(".mp4");
+    if (number <= 1)
+        return capBytes(stem, kMaxNameBytes - 4) + ext;
+    const QString tag = QStringLiteral(" (%1)").arg(number);
+    return capBytes(stem, kMaxNameBytes - byteLength(tag) - 4) + tag + ext;
+}
+
+QString partName(const QString &fileName)
+{
+    static const QString part = QStringLiteral(".part");
+    if (byteLength(fileName) + 5 <= kMaxNameBytes)
+        return fileName + part;
+    QString stem = fileName;
+    if (stem.endsWith(QLatin1String(".mp4")))
+        stem.chop(4);
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QString tail = QLatin1Char('~') + digest + QStringLiteral(".mp4") + part;
+    return capBytes(stem, kMaxNameBytes - byteLength(tail)) + tail;
+}
+
+std::optional<QString> authorFolderName(const QString &author)
+{
+    const QString name = capBytes(cleanTitle(author), kMaxNameBytes);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    return name;
+}
+
+int percentage(qint64 written, qint64 total)
+{
+    if (total <= 0)
+        return 0;
+    const double value = double(written) / double(total) * 100.0;
+    return value >= 2147483647.0 ? 2147483647 : int(value);  // truncation toward zero
+}
+
+} // namespace naming
