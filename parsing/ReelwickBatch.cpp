@@ -1,6 +1,50 @@
-// Batch page: parse button and batch result table (being written).
+// Batch page: parse button and batch result table.
 #include "app/Reelwick.h"
 
-void Reelwick::dy_batch() {}
-void Reelwick::start_du_table_batch(const BatchEntries &, const QString &) {}
-QString Reelwick::timestamp_to_date(qint64) { return QString(); }
+#include "app/Profile.h"
+#include "app/diag.h"
+#include "parsing/BatchDates.h"
+#include "parsing/PlatformProfile.h"
+#include "parsing/Worker_dy_batach.h"
+
+#include <exception>
+
+void Reelwick::dy_batch()
+{
+    try {
+        auto *worker = new Worker_dy_batach(lineEdit_5, label_7, dateEdit, dateEdit_2);
+        // The previous worker keeps running until its listing ends; it is freed then.
+        if (workerdy_batch)
+            retireThread(workerdy_batch);
+        workerdy_batch = worker;
+        connect(worker, &Worker_dy_batach::result_batch_Dou, this, &Reelwick::start_du_table_batch,
+                Qt::QueuedConnection);
+        worker->start();
+        trackThread(worker);
+    } catch (const std::exception &e) {
+        diag::out(e.what());
+        diag::out("批量解析失败");
+    }
+}
+
+void Reelwick::start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z)
+{
+    const Profile profile = Profile::current();
+    for (const BatchEntry &entry : combined_lists) {
+        diag::out(entry);
+        const QString videoId = entry.value(0);
+        const QString published = entry.value(2);
+        // A publish time the calendar cannot show keeps its digits; the
+        // remaining entries of the page are still added.
+        bool isNumber = false;
+        const qint64 seconds = published.toLongLong(&isNumber);
+        QString when = isNumber ? timestamp_to_date(seconds) : QString();
+        if (when.isEmpty())
+            when = published;
+        add_row({QStringLiteral("."), entry.value(1), platform::playAddress(profile, videoId), name_up_z, when,
+                 QStringLiteral("未下载")},
+                tableWidget_3);
+    }
+}
+
+QString Reelwick::timestamp_to_date(qint64 timestamp) { return batchdates::utcDateTimeText(timestamp); }

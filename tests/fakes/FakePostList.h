@@ -1,0 +1,67 @@
+#pragma once
+// The platform's post-list API for tests: GET /aweme/v1/web/aweme/post/ on
+// HTTPS, one page per max_cursor value, bodies written the way the platform
+// writes them (one line of JSON text). Cursors are epoch milliseconds.
+#include "fakes/FakeServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+struct FakeVideo {
+    QString awemeId;
+    QString desc;
+    qint64 createTime = 0;   // epoch seconds
+    QString uri;             // video id of the play address
+};
+
+class FakePostList {
+public:
+    static QString path() { return QStringLiteral("/aweme/v1/web/aweme/post/"); }
+
+    FakePostList();
+    void start() { m_server.start(); }
+    QString host() const { return m_server.host(); }
+    FakeServer &server() { return m_server; }
+
+    // n videos tagged tag, the first published at firstTime, each a day older.
+    static QList<FakeVideo> videos(int n, const QString &tag, qint64 firstTime = 1706716800);
+    // One page. nextCursor nothing: the page carries no max_cursor. author
+    // empty: no author block. extraDesc: one more "desc" after the list.
+    static QByteArray pageJson(const QList<FakeVideo> &videos, std::optional<qint64> nextCursor,
+                               const QString &author = QStringLiteral("测试作者"),
+                               const QString &extraDesc = QString());
+
+    // Serves body for the given max_cursor; the first failFirst requests for
+    // it get 503 "busy" first.
+    void setPage(qint64 cursor, const QByteArray &body, int failFirst = 0);
+    void clearPages();
+
+    // Pages are answered only when their X-Bogus equals expected(unsigned
+    // address); otherwise an empty body, as the platform does.
+    void setSignatureCheck(std::function<QString(const QString &)> expected);
+
+    // While held, page requests wait (at most 10 s) before they are answered.
+    void hold(bool on) { m_hold = on; }
+
+    QList<RecordedRequest> pageRequests() const { return m_server.requestsTo(path()); }
+    // max_cursor of every page request, in order.
+    QStringList requestedCursors() const;
+
+private:
+    struct Page {
+        QByteArray body;
+        int failFirst = 0;
+        int served = 0;
+    };
+    FakeServer m_server{FakeServer::Scheme::Https};
+    mutable QMutex m_lock;
+    QHash<QString, Page> m_pages;
+    std::function<QString(const QString &)> m_expected;
+    std::atomic<bool> m_hold{false};
+};
