@@ -1,0 +1,367 @@
+// Single-link parsing through the real window against the fake platform:
+// rows, placeholders, rejected input, request failures, the detail request as
+// sent, ordering of results, and no secret on standard output.
+#include "app/Reelwick.h"
+#include "app/diag.h"
+#include "fakes/FakePlatform.h"
+#include "parsing/Worker_dy_single.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// Every text label_3 shows, in order. Worker texts reach the label as queued
+// calls on the application object; the label's text is noted before each such
+// call and once more when the test asks, so each text handed over is seen.
+class LabelHistory : public QObject {
+public:
+    void watch(QLabel *label)
+    {
+        m_label = label;
+        m_seen = QStringList{label ? label->text() : QString()};
+        qApp->installEventFilter(this);
+    }
+    QStringList texts()
+    {
+        note();
+        return m_seen.mid(1);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::MetaCall)
+            note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        if (m_label && m_seen.last() != m_label->text())
+            m_seen << m_label->text();
+    }
+    QPointer<QLabel> m_label;
+    QStringList m_seen{QString()};
+};
+
+const QString kMsToken = QString(120, QLatin1Char('Q')) + QStringLiteral("x_-=");
+const QString kCookieDetail = u("ttwid=1.detailTTWIDsecret0123; msToken=") + kMsToken +
+                              u("; odin_tt=odinSecretValue789; msToken=otherMsTokenSecret456");
+const QString kCookieAuthor = u("ttwid=1.authorTTWIDsecret4567; msToken=authorMsTokenSecret");
+const QString kWebid = u("7300000000000000101");
+const QByteArray kBrowserA = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                             "Chrome/121.0.0.0 Safari/537.36";
+
+// Header names besides the ones the client and the server add on their own.
+QStringList extraHeaderNames(const RecordedRequest &r)
+{
+    QStringList names;
+    for (const auto &h : r.headers)
+        names << QString::fromLatin1(h.first).toLower();
+    for (const char *own : {"host", "accept", "accept-encoding", "remote_addr", "remote_port", "local_addr",
+                            "local_port"})
+        names.removeAll(QString::fromLatin1(own));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class SingleParseTest : public QObject {
+    Q_OBJECT
+    FakePlatform fake;
+    TestAppDir dir;
+    std::unique_ptr<Reelwick> w;
+    LabelHistory labels;
+
+    QString web(const QString &path) const { return u("https://") + fake.webHost() + path; }
+    QString playOf(const QString &awemeId) const
+    {
+        return web(u("/aweme/v1/play/?video_id=") + FakePlatform::videoIdFor(awemeId) + u("&ratio=1080p&line=0"));
+    }
+
+    void parseText(const QString &text)
+    {
+        w->lineEdit->setText(text);
+        w->parse->click();
+    }
+
+    // Waits until the last worker has ended, then applies what it handed to
+    // the GUI thread (label texts, result).
+    void finishWorker()
+    {
+        const QPointer<Worker_dy_single> worker = w->Workerdy;
+        QVERIFY(worker);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 15000);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    void expectInOrder(const diag::Capture &cap, const QStringList &expected)
+    {
+        int from = 0;
+        for (const QString &line : expected) {
+            const int at = cap.indexOf(line, from);
+            QVERIFY2(at >= 0, qPrintable(u("missing or out of order: ") + line + u("\nlines:\n") + cap.lines().join('\n')));
+            from = at + 1;
+        }
+    }
+
+    void checkRow(int row, const QString &title, const QString &address, const QString &author)
+    {
+        auto *box = qobject_cast<QCheckBox *>(w->tableWidget->cellWidget(row, 0));
+        QVERIFY(box);
+        QVERIFY(!box->isChecked());
+        QVERIFY(box->text().isEmpty());
+        QVERIFY(!w->tableWidget->item(row, 0));
+        QCOMPARE(w->tableWidget->item(row, 1)->text(), title);
+        QCOMPARE(w->tableWidget->item(row, 2)->text(), address);
+        QCOMPARE(w->tableWidget->item(row, 3)->text(), author);
+        QCOMPARE(w->tableWidget->item(row, 4)->text(), u("未下载"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dir.writeProfile({{"platform/web_host", fake.webHost()},
+                          {"platform/short_host", fake.shortHost()},
+                          {"platform/detail_webid", kWebid},
+                          {"platform/post_webid", u("7300000000000000102")},
+                          {"platform/ms_token", kMsToken},
+                          {"platform/cookie_detail", kCookieDetail},
+                          {"platform/cookie_author", kCookieAuthor},
+                          {"network/connect_timeout_ms", u("2000")},
+                          {"network/stall_timeout_ms", u("1500")}});
+    }
+
+    void init()
+    {
+        fake.hold();
+        w = std::make_unique<Reelwick>(dir.path());
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        fake.server().clearRequests();
+        labels.watch(w->label_3);
+    }
+
+    void cleanup()
+    {
+        fake.release();
+        w.reset();
+    }
+
+    void shareTextWithWordsAroundGivesOneRow()
+    {
+        diag::Capture cap;
+        const QString share = fake.shareAddress(FakePlatform::kFull);
+        const QString text = u("7.9 复制打开抖音，看看【小明同学的作品】夏日 ") + share + u(" 复制此链接，打开Dou音搜索");
+        parseText(text);
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        checkRow(0, u("夏日 海边 vlog 第1集 #旅行"), playOf(FakePlatform::kFull), FakePlatform::kAuthor);
+
+        const QString finalAddress = web(u("/video/") + FakePlatform::kFull + u("?previous_page=app_code_link"));
+        const QString body = QString::fromUtf8(fake.detailBody(FakePlatform::kFull, {}, {}));
+        expectInOrder(cap, {text, share, u("抖音单次链接"), finalAddress, u("抖音id获取成功:") + FakePlatform::kFull, body,
+                            FakePlatform::videoIdFor(FakePlatform::kFull), playOf(FakePlatform::kFull), u("获取成功"),
+                            u("夏日 海边 vlog 第1集 #旅行"), FakePlatform::kAuthor, u("添加成功")});
+        // Success changes no status text.
+        finishWorker();
+        QCOMPARE(labels.texts(), QStringList());
+
+        // The share link went to the short-link host with the client's own headers only.
+        const QList<RecordedRequest> shares = fake.server().requestsTo(u("/s/") + FakePlatform::kFull);
+        QCOMPARE(shares.size(), 1);
+        QCOMPARE(shares.at(0).header("Host"), fake.shortHost().toUtf8());
+        QCOMPARE(extraHeaderNames(shares.at(0)), QStringList());
+        QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).value(0).header("Host"),
+                 fake.webHost().toUtf8());
+    }
+
+    void detailRequestAsSent_data()
+    {
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<QString>("awemeId");
+        QTest::newRow("plain id") << fake.shareAddress(FakePlatform::kFull) << FakePlatform::kFull;
+        QTest::newRow("trailing slash kept") << fake.slashShareAddress() << u("123/");
+    }
+    void detailRequestAsSent()
+    {
+        QFETCH(QString, share);
+        QFETCH(QString, awemeId);
+        parseText(share + u(" 来自抖音"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        const QList<RecordedRequest> details = fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/"));
+        QCOMPARE(details.size(), 1);
+        const RecordedRequest &r = details.at(0);
+        const QStringList expected{
+            u("device_platform=webapp"), u("aid=6383"), u("channel=channel_pc_web"), u("aweme_id=") + awemeId,
+            u("pc_client_type=1"), u("version_code=190500"), u("version_name=19.5.0"), u("cookie_enabled=true"),
+            u("screen_width=1512"), u("screen_height=982"), u("browser_language=zh-CN"),
+            u("browser_platform=MacIntel"), u("browser_name=Chrome"), u("browser_version=121.0.0.0"),
+            u("browser_online=true"), u("engine_name=Blink"), u("engine_version=121.0.0.0"), u("os_name=Mac+OS"),
+            u("os_version=10.15.7"), u("cpu_core_num=8"), u("device_memory=8"), u("platform=PC"), u("downlink=10"),
+            u("effective_type=4g"), u("round_trip_time=100"), u("webid=") + kWebid, u("msToken=") + kMsToken};
+        QCOMPARE(r.query().split('&'), expected);
+        QCOMPARE(extraHeaderNames(r), (QStringList{u("cookie"), u("referer"), u("user-agent")}));
+        QCOMPARE(r.header("Referer"), web(u("/video/") + awemeId).toUtf8());
+        QCOMPARE(r.header("User-Agent"), kBrowserA);
+        QCOMPARE(r.header("Cookie"), kCookieDetail.toUtf8());
+        QCOMPARE(w->tableWidget->item(0, 2)->text(), playOf(awemeId));
+    }
+
+    void missingValuesBecomePlaceholders_data()
+    {
+        QTest::addColumn<QString>("awemeId");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("hasAddress");
+        QTest::addColumn<QString>("author");
+        const QString title = u("夏日 海边 vlog 第1集 #旅行");
+        QTest::newRow("empty body") << FakePlatform::kEmpty << u("标题获取失败") << false << u("作者名称获取失败");
+        QTest::newRow("no title") << FakePlatform::kNoTitle << u("标题获取失败") << true << FakePlatform::kAuthor;
+        QTest::newRow("no author") << FakePlatform::kNoAuthor << title << true << u("作者名称获取失败");
+        QTest::newRow("no video id") << FakePlatform::kNoVideo << title << false << FakePlatform::kAuthor;
+        // Cut at the escaped quote; the escaped line break arrives as the letter n.
+        QTest::newRow("escaped title") << FakePlatform::kEscaped << u("第一行n第二行 ") << true << FakePlatform::kAuthor;
+    }
+    void missingValuesBecomePlaceholders()
+    {
+        QFETCH(QString, awemeId);
+        QFETCH(QString, title);
+        QFETCH(bool, hasAddress);
+        QFETCH(QString, author);
+        parseText(fake.shareAddress(awemeId));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        checkRow(0, title, hasAddress ? playOf(awemeId) : u("获取失败"), author);
+        finishWorker();
+        QCOMPARE(labels.texts(), QStringList());
+    }
+
+    void rejectedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("web-host video address")
+            << web(u("/video/") + FakePlatform::kFull + u("?previous_page=app_code_link"));
+        QTest::newRow("short host without an address") << u("打开 ") + fake.shortHost() + u("/s/abc 看看");
+    }
+    void rejectedText()
+    {
+        QFETCH(QString, text);
+        diag::Capture cap;
+        parseText(text);
+        finishWorker();
+        QCOMPARE(labels.texts(), QStringList{u("链接不合法")});
+        QCOMPARE(w->label_3->text(), u("链接不合法"));
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        QVERIFY(cap.contains(text));
+        QVERIFY(!cap.contains(u("抖音单次链接")));
+        QVERIFY(!cap.contains(u("请求错误")));
+        QCOMPARE(fake.server().requests().size(), 0);
+    }
+
+    void failedRequestEndsThroughFailurePath_data()
+    {
+        QTest::addColumn<QString>("text");
+        // The host test and the address are independent: the short host is
+        // named after an address nobody answers on.
+        QTest::newRow("refused") << u("https://127.0.0.1:1/s/abc 来自 ") + fake.shortHost();
+        QTest::newRow("stalled") << fake.stallingShareAddress();
+    }
+    void failedRequestEndsThroughFailurePath()
+    {
+        QFETCH(QString, text);
+        diag::Capture cap;
+        parseText(text);
+        finishWorker();
+        QCOMPARE(labels.texts(), (QStringList{u("请求错误错误,请重新尝试"), u("数据获取错误,请重新尝试")}));
+        QCOMPARE(w->label_3->text(), u("数据获取错误,请重新尝试"));
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        const int failed = cap.indexOf(u("请求错误"));
+        QVERIFY(failed > cap.indexOf(u("抖音单次链接")));
+        QCOMPARE(cap.indexOf(u("数据获取错误")), failed + 1);
+        QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 0);
+    }
+
+    void finalAddressWithoutVideoIdEndsSilently()
+    {
+        diag::Capture cap;
+        w->label_3->setText(u("单次解析"));
+        labels.watch(w->label_3);
+        parseText(fake.noVideoShareAddress());
+        finishWorker();
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(w->label_3->text(), u("单次解析"));
+        QVERIFY(cap.contains(web(u("/note/7300000000000000009?previous_page=app_code_link"))));
+        QVERIFY(!cap.contains(u("请求错误")));
+        QVERIFY(!cap.contains(u("数据获取错误")));
+        QVERIFY(!cap.lines().join('\n').contains(u("抖音id获取成功")));
+        QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 0);
+    }
+
+    void backToBackParsesAddRowsInFinishOrder()
+    {
+        // The first parse is held by the platform; the second finishes first.
+        parseText(fake.shareAddress(FakePlatform::kHeld));
+        const QPointer<Worker_dy_single> first = w->Workerdy;
+        QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1, 15000);
+        parseText(fake.shareAddress(FakePlatform::kFull));
+        QVERIFY(w->Workerdy != first);
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        QCOMPARE(w->tableWidget->item(0, 2)->text(), playOf(FakePlatform::kFull));
+        QVERIFY(first && first->isRunning());
+
+        fake.release();
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 2, 15000);
+        QCOMPARE(w->tableWidget->item(1, 2)->text(), playOf(FakePlatform::kHeld));
+        // The replaced worker is freed once it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 15000);
+    }
+
+    void resultAfterClearBecomesRowZero()
+    {
+        parseText(fake.shareAddress(FakePlatform::kFull));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        parseText(fake.shareAddress(FakePlatform::kNoTitle));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 2, 15000);
+        w->Clear->click();
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        parseText(fake.shareAddress(FakePlatform::kEmpty));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        checkRow(0, u("标题获取失败"), u("获取失败"), u("作者名称获取失败"));
+    }
+
+    void secretsNeverReachStdout()
+    {
+        diag::Capture cap;
+        // This detail answer repeats the request's cookie and query.
+        parseText(fake.shareAddress(FakePlatform::kEcho));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        finishWorker();
+        QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).value(0).header("Cookie"),
+                 kCookieDetail.toUtf8());
+        const QString all = cap.lines().join('\n');
+        QVERIFY(all.contains(u("\"request\":{\"cookie\":\"")));  // the response text was written
+        for (const QString &secret : {kCookieDetail, kMsToken, u("detailTTWIDsecret0123"), u("odinSecretValue789"),
+                                      u("otherMsTokenSecret456"), u("authorTTWIDsecret4567")})
+            QVERIFY2(!all.contains(secret), qPrintable(secret));
+        checkRow(0, u("夏日 海边 vlog 第1集 #旅行"), playOf(FakePlatform::kEcho), FakePlatform::kAuthor);
+    }
+
+    void closingTheWindowEndsAHeldParse()
+    {
+        parseText(fake.shareAddress(FakePlatform::kHeld));
+        QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1, 15000);
+        QElapsedTimer clock;
+        clock.start();
+        w.reset();
+        // The platform holds its answer for 10 s; closing does not wait for it.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_MAIN(SingleParseTest)
+#include "test_single_parse.moc"
