@@ -1,0 +1,503 @@
+// The download worker against a local HTTPS server: streaming with progress,
+// naming and folders, failures that keep no file and never damage an earlier
+// one, time-outs, stop, and the moment the task list counts as complete.
+#include "app/Profile.h"
+#include "app/diag.h"
+#include "download/Downloader.h"
+#include "fakes/FakeServer.h"
+#include "parsing/PlatformProfile.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+std::string body(size_t n)
+{
+    std::string b(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        b[i] = char((i * 7 + i / 251) % 253);
+    return b;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every file below root, as paths relative to it, sorted.
+QStringList filesBelow(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// Collects the worker's signals on the GUI thread, as the window does.
+struct Recorder : QObject {
+    QList<int> progress, finished, errors;
+    explicit Recorder(Downloader *d)
+    {
+        connect(d, &Downloader::progress_updated, this, [this](int p) { progress << p; });
+        connect(d, &Downloader::download_finished, this, [this](int r) { finished << r; });
+        connect(d, &Downloader::error_downlaod, this, [this](int r) { errors << r; });
+    }
+    int reports() const { return finished.size() + errors.size(); }
+};
+
+} // namespace
+
+class DownloaderTest : public QObject {
+    Q_OBJECT
+    FakeServer tls;
+    std::atomic<bool> release{false};
+    std::atomic<int> active{0};
+    std::atomic<int> maxActive{0};
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<QSpinBox> spin;
+    std::unique_ptr<QLineEdit> folder;
+    std::unique_ptr<QCheckBox> serial;
+    std::unique_ptr<QCheckBox> subfolder;
+
+    QString root() const { return tmp->path(); }
+    QString save() const { return tmp->path() + QStringLiteral("/save"); }
+    QString url(const QString &path) const { return tls.baseUrl() + path; }
+
+    std::unique_ptr<Downloader> make(std::optional<SelectionList> list)
+    {
+        return std::make_unique<Downloader>(std::move(list), spin.get(), folder.get(),
+                                            platform::downloadHeaders(Profile::current()), serial.get(),
+                                            subfolder.get());
+    }
+
+    // Runs a worker to its end and waits for every report to arrive.
+    void runToEnd(Downloader &d, const Recorder &r, int reports)
+    {
+        d.start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.reports(), reports, 5000);
+        QVERIFY(d.allDone());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        auto &s = tls.server();
+        s.Get(R"(/v/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
+        });
+        s.Get("/missing", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 404;
+            res.set_content("<html>not found</html>", "text/html");
+        });
+        // Announces 100000 bytes, sends 30000 and closes the connection.
+        s.Get("/drop", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(100000, "video/mp4", [](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset > 0)
+                    return false;
+                const std::string b = body(30000);
+                sink.write(b.data(), b.size());
+                return true;
+            });
+        });
+        // A body without content-length.
+        s.Get(R"(/nolen/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            const size_t n = std::stoul(req.matches[1].str());
+            res.set_chunked_content_provider("video/mp4", [n](size_t offset, httplib::DataSink &sink) {
+                if (offset >= n) {
+                    sink.done();
+                    return true;
+                }
+                const std::string b = body(n).substr(offset, std::min<size_t>(700, n - offset));
+                sink.write(b.data(), b.size());
+                return true;
+            });
+        });
+        // Sends 100 bytes of 10000, then nothing.
+        s.Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(10000, "video/mp4", [this](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    const std::string b = body(100);
+                    sink.write(b.data(), b.size());
+                    return true;
+                }
+                for (int i = 0; i < 1000 && !release.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return false;
+            });
+        });
+        // A long body trickling out until the test ends.
+        s.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(64 * 1024 * 1024, "video/mp4",
+                                     [this](size_t, size_t, httplib::DataSink &sink) {
+                                         if (release.load() || !sink.is_writable())
+                                             return false;
+                                         const std::string b(1024, 'z');
+                                         sink.write(b.data(), b.size());
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                         return true;
+                                     });
+        });
+        // Counts how many requests run at once.
+        s.Get(R"(/count/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+            const int now = ++active;
+            int seen = maxActive.load();
+            while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            --active;
+            res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
+        });
+        tls.start();
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails instead
+    }
+    void cleanupTestCase()
+    {
+        release = true;
+        tls.stop();
+    }
+
+    void init()
+    {
+        Profile::setCurrent(testProfile(tls.host()));
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(save()));
+        spin = std::make_unique<QSpinBox>();
+        spin->setRange(1, 99);
+        spin->setValue(5);
+        folder = std::make_unique<QLineEdit>(save());
+        serial = std::make_unique<QCheckBox>();
+        subfolder = std::make_unique<QCheckBox>();
+        tls.clearRequests();
+    }
+
+    void happyPathStreamsWithProgress()
+    {
+        const int size = 100 * 1024 + 300;
+        auto d = make(SelectionList{{4, url(QStringLiteral("/v/%1").arg(size)), QStringLiteral("my title"),
+                                     QStringLiteral("someone")}});
+        Recorder r(d.get());
+        diag::Capture cap;
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.finished, QList<int>{4});
+        QVERIFY(r.errors.isEmpty());
+        QCOMPARE(readAll(save() + "/mytitle.mp4"), QByteArray::fromStdString(body(size)));
+        QCOMPARE(filesBelow(root()), QStringList{"save/mytitle.mp4"});
+        // One signal per chunk of at most 1024 bytes, each the truncated percentage.
+        QVERIFY2(r.progress.size() >= (size + 1023) / 1024, qPrintable(QString::number(r.progress.size())));
+        QVERIFY(r.progress.size() <= size);
+        QCOMPARE(r.progress.last(), 100);
+        for (int i = 1; i < r.progress.size(); ++i)
+            QVERIFY(r.progress.at(i - 1) <= r.progress.at(i));
+        QVERIFY(r.progress.first() < 2);
+        // The download header set goes out unchanged.
+        const RecordedRequest req = tls.requests().value(0);
+        for (const auto &h : platform::downloadHeaders(Profile::current()))
+            QCOMPARE(req.header(h.first), h.second);
+        const int at = cap.indexOf("/mytitle");
+        QVERIFY(at >= 0);
+        QCOMPARE(cap.lines().mid(at, 4), QStringList({"/mytitle", "开始创建子文件夹", save(), "子文件夹创建测试"}));
+    }
+
+    void failuresKeepNoFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("earlierFile");
+        QTest::addColumn<int>("stallMs");
+        const QList<QPair<const char *, QString>> cases{
+            {"404 page", "/missing"},
+            {"connection dropped mid-body", "/drop"},
+            {"stalled body", "/stall"},
+            {"placeholder address", "获取失败"},
+            {"connection refused", "https://127.0.0.1:1/v/10"},
+        };
+        for (const auto &c : cases) {
+            QTest::newRow(c.first) << c.second << false << 600;
+            QTest::newRow(qPrintable(QString::fromUtf8(c.first) + ", earlier file")) << c.second << true << 600;
+        }
+    }
+    void failuresKeepNoFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, earlierFile);
+        QFETCH(int, stallMs);
+        Profile p = testProfile(tls.host());
+        p.stallTimeoutMs = stallMs;
+        Profile::setCurrent(p);
+        const QString target = save() + "/t.mp4";
+        if (earlierFile)
+            writeFile(target, "earlier video");
+        const QString address = path.startsWith('/') ? url(path) : path;
+        auto d = make(SelectionList{{3, address, QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        diag::Capture cap;
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.errors, QList<int>{3});
+        QVERIFY(r.finished.isEmpty());
+        QCOMPARE(filesBelow(root()), earlierFile ? QStringList{"save/t.mp4"} : QStringList());
+        if (earlierFile)
+            QCOMPARE(readAll(target), QByteArray("earlier video"));
+        const QStringList l = cap.lines();
+        const int at = l.lastIndexOf("下载错误");
+        QVERIFY(at >= 2);
+        QCOMPARE(l.at(at - 2), QStringLiteral("3"));
+        QVERIFY(!l.at(at - 1).isEmpty());
+        if (path == "/missing")
+            QVERIFY(l.at(at - 1).contains("404"));
+    }
+
+    void successReplacesEarlierFile()
+    {
+        writeFile(save() + "/t.mp4", "earlier video");
+        auto d = make(SelectionList{{0, url("/v/5000"), QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.finished, QList<int>{0});
+        QCOMPARE(readAll(save() + "/t.mp4"), QByteArray::fromStdString(body(5000)));
+        QCOMPARE(filesBelow(root()), QStringList{"save/t.mp4"});
+    }
+
+    void withoutContentLengthProgressIsZero()
+    {
+        auto d = make(SelectionList{{1, url("/nolen/5000"), QStringLiteral("n"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.finished, QList<int>{1});
+        QCOMPARE(readAll(save() + "/n.mp4"), QByteArray::fromStdString(body(5000)));
+        QVERIFY(r.progress.size() >= 5);
+        QCOMPARE(QSet<int>(r.progress.begin(), r.progress.end()), QSet<int>{0});
+    }
+
+    void naming_data()
+    {
+        QTest::addColumn<bool>("serialOn");
+        QTest::addColumn<bool>("subfolderOn");
+        QTest::addColumn<QStringList>("files");
+        const QString a = QString::fromUtf8("甲");
+        QTest::newRow("plain") << false << false << QStringList{"save/abcde.mp4", "save/t5.mp4"};
+        QTest::newRow("serial") << true << false << QStringList{"save/2_abcde.mp4", "save/5_t5.mp4"};
+        QTest::newRow("subfolder of the first author")
+            << false << true << QStringList{"save/" + a + "/abcde.mp4", "save/" + a + "/t5.mp4"};
+        QTest::newRow("serial and subfolder")
+            << true << true << QStringList{"save/" + a + "/2_abcde.mp4", "save/" + a + "/5_t5.mp4"};
+    }
+    void naming()
+    {
+        QFETCH(bool, serialOn);
+        QFETCH(bool, subfolderOn);
+        QFETCH(QStringList, files);
+        serial->setChecked(serialOn);
+        subfolder->setChecked(subfolderOn);
+        auto d = make(SelectionList{{2, url("/v/10"), QStringLiteral("a b.c/d#e"), QString::fromUtf8("甲")},
+                                    {5, url("/v/20"), QStringLiteral("t5"), QString::fromUtf8("乙")}});
+        Recorder r(d.get());
+        runToEnd(*d, r, 2);
+        QCOMPARE(r.errors, QList<int>());
+        QCOMPARE(filesBelow(root()), files);
+        QCOMPARE(QFileInfo(root() + "/" + files.at(0)).size(), 10);
+        QCOMPARE(QFileInfo(root() + "/" + files.at(1)).size(), 20);
+    }
+
+    void authorFolderStaysInsideSaveFolder_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("../x") << "../x" << "save/x/t.mp4";
+        QTest::newRow("a/../b") << "a/../b" << "save/ab/t.mp4";
+        QTest::newRow("..") << ".." << "save/t.mp4";
+        QTest::newRow("empty") << "" << "save/t.mp4";
+    }
+    void authorFolderStaysInsideSaveFolder()
+    {
+        QFETCH(QString, author);
+        QFETCH(QString, file);
+        subfolder->setChecked(true);
+        auto d = make(SelectionList{{0, url("/v/10"), QStringLiteral("t"), author}});
+        Recorder r(d.get());
+        diag::Capture cap;
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.finished, QList<int>{0});
+        QCOMPARE(filesBelow(root()), QStringList{file});
+        QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"save"});
+        if (file == "save/t.mp4")
+            QVERIFY(cap.indexOf("创建文件夹 '" + save() + "/" + author + "' 时发生错误: the author name is no folder name") >= 0);
+    }
+
+    void subfolderAlreadyPresent()
+    {
+        subfolder->setChecked(true);
+        QVERIFY(QDir().mkpath(save() + "/a"));
+        auto d = make(SelectionList{{0, url("/v/10"), QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        diag::Capture cap;
+        runToEnd(*d, r, 1);
+        QVERIFY(cap.contains("文件夹 '" + save() + "/a' 已经存在"));
+        QVERIFY(!cap.contains("文件夹 '" + save() + "/a' 创建成功"));
+        QCOMPARE(filesBelow(root()), QStringList{"save/a/t.mp4"});
+    }
+
+    void sameTitleTwiceGivesTwoFiles()
+    {
+        spin->setValue(2);
+        auto d = make(SelectionList{{0, url("/v/3000"), QStringLiteral("same"), QStringLiteral("a")},
+                                    {1, url("/v/4000"), QStringLiteral("same"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r, 2);
+        QCOMPARE(r.errors, QList<int>());
+        QCOMPARE(filesBelow(root()), QStringList({"save/same (2).mp4", "save/same.mp4"}));
+        const QSet<qint64> sizes{QFileInfo(save() + "/same.mp4").size(), QFileInfo(save() + "/same (2).mp4").size()};
+        QCOMPARE(sizes, QSet<qint64>({3000, 4000}));
+    }
+
+    void missingSaveFolder_data()
+    {
+        QTest::addColumn<bool>("subfolderOn");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("no subfolder: every entry fails") << false << QStringList();
+        QTest::newRow("subfolder: both folders created") << true << QStringList{"gone/deeper/a/t.mp4"};
+    }
+    void missingSaveFolder()
+    {
+        QFETCH(bool, subfolderOn);
+        QFETCH(QStringList, files);
+        subfolder->setChecked(subfolderOn);
+        folder->setText(root() + "/gone/deeper");
+        auto d = make(SelectionList{{0, url("/v/10"), QStringLiteral("t"), QStringLiteral("a")},
+                                    {1, url("/v/10"), QStringLiteral("u"), QStringLiteral("b")}});
+        Recorder r(d.get());
+        diag::Capture cap;
+        runToEnd(*d, r, 2);
+        if (subfolderOn) {
+            QCOMPARE(r.finished.size(), 2);
+            files << "gone/deeper/a/u.mp4";
+            QVERIFY(cap.contains("文件夹 '" + root() + "/gone/deeper/a' 创建成功"));
+        } else {
+            std::sort(r.errors.begin(), r.errors.end());
+            QCOMPARE(r.errors, QList<int>({0, 1}));
+            QVERIFY(!QFileInfo::exists(root() + "/gone"));
+        }
+        files.sort();
+        QStringList got = filesBelow(root());
+        got.removeAll("save");
+        QCOMPARE(got, files);
+    }
+
+    void emptySelectionEndsAtOnce()
+    {
+        auto d = make(SelectionList{});
+        Recorder r(d.get());
+        runToEnd(*d, r, 0);
+        QVERIFY(d->taskHandles().isEmpty());
+        QVERIFY(r.progress.isEmpty());
+        QVERIFY(filesBelow(root()).isEmpty());
+    }
+
+    void failedSelectionEndsWithItsLine()
+    {
+        auto d = make(std::nullopt);
+        Recorder r(d.get());
+        diag::Capture cap;
+        runToEnd(*d, r, 0);
+        QVERIFY(cap.contains("多线程处理错误"));
+        QVERIFY(d->taskHandles().isEmpty());
+    }
+
+    void notDoneBeforeEverythingIsSubmitted()
+    {
+        // The worker reads the pool width through this (GUI) thread, so nothing
+        // can be submitted before the test lets events run: an empty task list
+        // at that moment is not "all done".
+        auto d = make(SelectionList{});
+        d->start_download();
+        QVERIFY(!d->allSubmitted());
+        QVERIFY(!d->allDone());
+        QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 10000);
+        QVERIFY(d->allDone());
+    }
+
+    void poolWidthIsTheSpinBox()
+    {
+        spin->setValue(1);
+        maxActive = 0;
+        SelectionList list;
+        for (int i = 0; i < 3; ++i)
+            list.append({i, url("/count/100"), QStringLiteral("c%1").arg(i), QStringLiteral("a")});
+        auto d = make(list);
+        Recorder r(d.get());
+        runToEnd(*d, r, 3);
+        QCOMPARE(r.finished.size(), 3);
+        QCOMPARE(maxActive.load(), 1);
+        QCOMPARE(d->taskHandles().size(), 3);
+    }
+
+    void stopEndsDownloadsWithoutFiles()
+    {
+        spin->setValue(2);
+        writeFile(save() + "/s1.mp4", "earlier video");
+        auto d = make(SelectionList{{0, url("/slow"), QStringLiteral("s1"), QStringLiteral("a")},
+                                    {1, url("/slow"), QStringLiteral("s2"), QStringLiteral("a")},
+                                    {2, url("/slow"), QStringLiteral("s3"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        d->start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(r.progress.size() > 10, 10000);
+        QVERIFY(filesBelow(root()).filter(".part").size() >= 1);
+        d->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.reports(), 3, 5000);
+        // A stopped download is no finished download.
+        QVERIFY(r.finished.isEmpty());
+        QCOMPARE(filesBelow(root()), QStringList{"save/s1.mp4"});
+        QCOMPARE(readAll(save() + "/s1.mp4"), QByteArray("earlier video"));
+    }
+
+    void failedWriteRemovesTemporaryFile()
+    {
+        // A file-size limit makes writes past 1 MiB fail, as a full disk would.
+        writeFile(save() + "/big.mp4", "earlier video");
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 1024 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto d = make(SelectionList{{0, url(QStringLiteral("/v/%1").arg(3 * 1024 * 1024)), QStringLiteral("big"),
+                                     QStringLiteral("a")}});
+        Recorder r(d.get());
+        diag::Capture cap;
+        d->start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 30000);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QTRY_COMPARE_WITH_TIMEOUT(r.reports(), 1, 5000);
+        QCOMPARE(r.errors, QList<int>{0});
+        QCOMPARE(filesBelow(root()), QStringList{"save/big.mp4"});
+        QCOMPARE(readAll(save() + "/big.mp4"), QByteArray("earlier video"));
+        const int at = cap.lines().lastIndexOf("下载错误");
+        QVERIFY(at >= 1 && cap.lines().at(at - 1).startsWith("write failed"));
+    }
+};
+
+QTEST_MAIN(DownloaderTest)
+#include "test_downloader.moc"
