@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -961,6 +962,12 @@ private slots:
             const QString file = shots + QStringLiteral("/page%1_%2.png").arg(page).arg(names.at(page));
             QVERIFY2(w->grab().save(file), qPrintable(file));
         }
+        // the end of the about document: the centred notices
+        QScrollBar *bar = w->textBrowser->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        QVERIFY(w->grab().save(shots + QStringLiteral("/page3_about_end.png")));
         // the window icon at every size it holds, on a light ground
         const QIcon icon(kIconFile);
         QImage sheet(16 + 24 + 32 + 48 + 64 + 128 + 256 + 8 * 10, 276, QImage::Format_ARGB32);
