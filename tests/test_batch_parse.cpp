@@ -357,6 +357,21 @@ private slots:
         QVERIFY(cap.contains(unsignedAddress + QStringLiteral("&X-Bogus=") + FakeSigner::signatureFor(unsignedAddress)));
     }
 
+    void signatureCannotAddParameters()
+    {
+        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(1, "h"), 0));
+        signer.setMode(FakeSigner::Mode::Hostile);
+        openWindow();
+        startBatch(profileAddress());
+        waitDone();
+        const QList<RecordedRequest> pages = posts.pageRequests();
+        QVERIFY(!pages.isEmpty());
+        const QStringList pairs = pages.first().query().split(QLatin1Char('&'));
+        QCOMPARE(pairs.size(), 37);
+        QCOMPARE(pairs.last(), QStringLiteral("X-Bogus=DFSz%26max_cursor%3D9"));
+        QCOMPARE(posts.requestedCursors().first(), QStringLiteral("0"));
+    }
+
     void failingPageIsRetried()
     {
         const QList<FakeVideo> videos = FakePostList::videos(3, "r");
