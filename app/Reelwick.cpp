@@ -136,10 +136,10 @@ void Reelwick::retireThread(QThread *thread)
 {
     if (!thread)
         return;
+    // Connect first, then look: a thread that ends in between is still freed.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::UniqueConnection);
     if (thread->isFinished() || !thread->isRunning())
         thread->deleteLater();
-    else
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 }
 
 void Reelwick::shutdownWorkers()
@@ -157,6 +157,12 @@ void Reelwick::shutdownWorkers()
         if (t)
             gui::waitServing(t);
     }
+    // Every worker has ended: free the ones still held.
+    for (const QPointer<QThread> &t : qAsConst(m_threads)) {
+        if (t)
+            delete t.data();
+    }
+    m_threads.clear();
     if (m_versionCheck && m_versionCheck->metaObject()->indexOfMethod("wait()") >= 0)
         QMetaObject::invokeMethod(m_versionCheck, "wait", Qt::DirectConnection);
     net::setShuttingDown(false);
