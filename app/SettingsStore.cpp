@@ -1,10 +1,10 @@
 // The settings store: four keys in section SERVER of the INI file, loaded into
 // the settings page at start and written the moment the user changes them.
 #include "app/Reelwick.h"
+#include "app/SettingsValues.h"
 #include "app/diag.h"
 
 #include <QFileDialog>
-#include <QRegularExpression>
 
 void Reelwick::Material_red(const QString &gaugeoutfit, const QVariant &data_write)
 {
@@ -19,8 +19,7 @@ namespace {
 std::optional<bool> loadOption(QSettings *settings, const QString &key)
 {
     try {
-        const QVariant v = settings->value(key);
-        if (v.type() == QVariant::String && v.toString() == QStringLiteral("True")) {
+        if (storedOption(settings->value(key))) {
             diag::out("当前为开启");
             return true;
         }
@@ -45,27 +44,14 @@ std::optional<bool> Reelwick::folder_Status_loading()
 
 void Reelwick::sinx_pu()
 {
-    const QVariant v = settings->value(QStringLiteral("SERVER/Threads"));
-    // A whole number: decimal digits with an optional sign, blanks around allowed.
-    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    const QString text = v.isValid() ? v.toString() : QString();
-    if (v.isValid() && v.type() != QVariant::StringList && whole.match(text).hasMatch()) {
-        bool ok = false;
-        const qlonglong n = text.trimmed().toLongLong(&ok);
-        if (ok) {
-            spinBox_th->setValue(int(qBound<qlonglong>(spinBox_th->minimum(), n, spinBox_th->maximum())));
-            return;
-        }
-        // more digits than a number holds: the largest the spin box allows
-        spinBox_th->setValue(text.trimmed().startsWith(QLatin1Char('-')) ? spinBox_th->minimum()
-                                                                         : spinBox_th->maximum());
+    QString message;
+    const std::optional<int> n = storedThreadCount(settings->value(QStringLiteral("SERVER/Threads")),
+                                                   spinBox_th->minimum(), spinBox_th->maximum(), &message);
+    if (n) {
+        spinBox_th->setValue(*n);
         return;
     }
-    // The conversion's own message, as the int() conversion words it.
-    if (!v.isValid())
-        diag::out("int() argument must be a string, a bytes-like object or a real number, not 'NoneType'");
-    else
-        diag::out(QStringLiteral("invalid literal for int() with base 10: '") + text + QStringLiteral("'"));
+    diag::out(message);
     spinBox_th->setValue(5);
 }
 
