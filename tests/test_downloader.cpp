@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -19,7 +20,11 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -268,6 +273,35 @@ private slots:
         QVERIFY(!l.at(at - 1).isEmpty());
         if (path == "/missing")
             QVERIFY(l.at(at - 1).contains("404"));
+    }
+
+    void silentPeerEndsAtConnectTimeout()
+    {
+        // The peer accepts the connection but never answers the TLS handshake.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), len), 0);
+        QCOMPARE(::listen(fd, 4), 0);
+        QCOMPARE(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+        const int port = ntohs(addr.sin_port);
+        Profile p = testProfile(tls.host());
+        p.connectTimeoutMs = 500;
+        p.stallTimeoutMs = 20000;
+        Profile::setCurrent(p);
+        auto d = make(SelectionList{{0, QStringLiteral("https://127.0.0.1:%1/v/10").arg(port),
+                                     QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        QElapsedTimer clock;
+        clock.start();
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.errors, QList<int>{0});
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(filesBelow(root()).isEmpty());
     }
 
     void successReplacesEarlierFile()
