@@ -66,7 +66,7 @@ private slots:
 
     void tokenMatchesTheStandardExample()
     {
-        // The HS256 example token of RFC 7519's common illustration.
+        // The widely published HS256 example token (secret "your-256-bit-secret").
         const signing::Claims claims{{QStringLiteral("sub"), QStringLiteral("1234567890")},
                                      {QStringLiteral("name"), QStringLiteral("John Doe")},
                                      {QStringLiteral("iat"), QVariant::fromValue<qint64>(1516239022)}};
