@@ -1,0 +1,117 @@
+// The platform, the signing service and the update server in one process, for
+// the end-to-end run of the real program. Usage:
+//   reelwick_fake_world <application directory>
+// Writes <dir>/config_setting/profile.ini pointing at itself, prints "READY",
+// and serves until its standard input closes or it is killed.
+#include "fakes/FakeServer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+std::string playBody(const std::string &videoId)
+{
+    std::string body;
+    body.reserve(300 * 1024);
+    for (int i = 0; body.size() < 300 * 1024; ++i)
+        body += videoId + ":" + std::to_string(i) + "\n";
+    return body;
+}
+
+std::string postPage(const std::string &cursor)
+{
+    // Two pages: the newest three posts, then two older ones and the end.
+    const bool first = cursor == "0";
+    std::string list;
+    const int n = first ? 3 : 2;
+    for (int i = 0; i < n; ++i) {
+        const int k = first ? i : 3 + i;
+        if (i)
+            list += ",";
+        list += "{\"aweme_id\":\"73000000000000000" + std::to_string(10 + k) + "\",\"desc\":\"作品" +
+                std::to_string(k) + "\",\"create_time\":" + std::to_string(1706716800 - k * 86400) +
+                ",\"video\":{\"play_addr\":{\"uri\":\"v0e2e" + std::to_string(k) +
+                "\",\"url_list\":[]},\"duration\":1000}}";
+    }
+    return "{\"status_code\":0,\"min_cursor\":0,\"max_cursor\":" + std::string(first ? "1706630400000" : "0") +
+           ",\"has_more\":" + (first ? "1" : "0") + ",\"aweme_list\":[" + list +
+           "],\"user\":{\"follower_request_status\":0,\"nickname\":\"端到端作者\"}}";
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <application directory>\n", argv[0]);
+        return 2;
+    }
+    const QString appDir = QString::fromLocal8Bit(argv[1]);
+
+    FakeServer web(FakeServer::Scheme::Https);
+    auto &w = web.server();
+    w.Get(R"(/s/(\w+))", [&web](const httplib::Request &req, httplib::Response &res) {
+        res.set_redirect("https://" + web.host().toStdString() + "/video/" + req.matches[1].str() +
+                         "?previous_page=app_code_link");
+    });
+    w.Get(R"(/video/.*)", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html>video page</html>", "text/html");
+    });
+    w.Get("/aweme/v1/web/aweme/detail/", [&web](const httplib::Request &req, httplib::Response &res) {
+        const std::string id = req.get_param_value("aweme_id");
+        const std::string body =
+            "{\"aweme_detail\":{\"aweme_id\":\"" + id + "\",\"preview_title\":\"端到端: 测试/视频 " + id +
+            "\",\"author\":{\"max_follower_count\":12,\"nickname\":\"端到端作者\"},\"video\":{\"play_addr\":"
+            "{\"url_list\":[\"https://" + web.host().toStdString() + "/aweme/v1/play/?video_id=v0e2e" + id +
+            "\\u0026line=0\"]}}}}";
+        res.set_content(body, "application/json; charset=utf-8");
+    });
+    w.Get("/aweme/v1/web/aweme/post/", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(postPage(req.get_param_value("max_cursor")), "application/json; charset=utf-8");
+    });
+    w.Get("/aweme/v1/play/", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(playBody(req.get_param_value("video_id")), "video/mp4");
+    });
+    web.start();
+
+    FakeServer maker(FakeServer::Scheme::Http);
+    maker.server().Post("/crux", [](const httplib::Request &req, httplib::Response &res) {
+        if (req.body.find("\"token\"") == std::string::npos) {
+            res.status = 401;
+            return;
+        }
+        res.set_content("{\"resp_xbogus\":\"DFSzE2E\"}", "application/json");
+    });
+    maker.server().Get("/version-check", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("{\"update_available\": false}", "application/json");
+    });
+    maker.start();
+
+    QDir().mkpath(appDir + "/config_setting");
+    QFile profile(appDir + "/config_setting/profile.ini");
+    if (!profile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    const QString text = QStringLiteral(
+                             "[platform]\nweb_host = %1\nshort_host = %2\ndetail_webid = 7300000000000000001\n"
+                             "post_webid = 7300000000000000002\nms_token = e2e=\ncookie_detail = ttwid=e2e-detail\n"
+                             "cookie_author = ttwid=e2e-author\ndownload_referer_sec_user_id = MS4wLjABAAAAe2e\n"
+                             "download_referer_video_id = 7300000000000000003\n"
+                             "[maker]\nserver_host = %3\nsigning_key = e2e-signing-key0\nclaim_key = 123\n"
+                             "claim_username = test\n"
+                             "[network]\nextra_ca_file = %4\nconnect_timeout_ms = 3000\nstall_timeout_ms = 5000\n"
+                             "update_timeout_ms = 3000\n")
+                             .arg(web.host(), web.localhostHost(), maker.host(), FakeServer::caFile());
+    profile.write(text.toUtf8());
+    profile.close();
+
+    std::printf("READY %s %s\n", web.localhostHost().toUtf8().constData(), maker.host().toUtf8().constData());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
