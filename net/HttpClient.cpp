@@ -185,7 +185,7 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     if (t.streaming)
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 64L * 1024);  // read big, deliver in pieces of 1024
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);

@@ -1,5 +1,7 @@
 #include "parsing/PlatformProfile.h"
 
+#include <QUrl>
+
 namespace platform {
 
 const QString kBrowserA = QStringLiteral(
@@ -11,9 +13,14 @@ namespace {
 QString web(const Profile &p) { return QStringLiteral("https://") + p.webHost; }
 } // namespace
 
+QString insertable(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral("/")));
+}
+
 QString detailQuery(const Profile &p, const QString &awemeId)
 {
-    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&aweme_id=") + awemeId +
+    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&aweme_id=") + insertable(awemeId) +
            QStringLiteral("&pc_client_type=1&version_code=190500&version_name=19.5.0&cookie_enabled=true"
                           "&screen_width=1512&screen_height=982&browser_language=zh-CN&browser_platform=MacIntel"
                           "&browser_name=Chrome&browser_version=121.0.0.0&browser_online=true&engine_name=Blink"
@@ -30,7 +37,7 @@ QString detailAddress(const Profile &p, const QString &awemeId)
 
 QString postListQuery(const Profile &p, const QString &secUserId, qint64 cursor)
 {
-    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&sec_user_id=") + secUserId +
+    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&sec_user_id=") + insertable(secUserId) +
            QStringLiteral("&max_cursor=") + QString::number(cursor) +
            QStringLiteral("&locate_item_id=3810893491709508791&locate_query=false&show_live_replay_strategy=1"
                           "&need_time_list=1&time_list_query=0&whale_cut_token=&cut_version=1&count=18"
@@ -51,17 +58,17 @@ QString postListAddress(const Profile &p, const QString &secUserId, qint64 curso
 
 QString playAddress(const Profile &p, const QString &videoId)
 {
-    return web(p) + QStringLiteral("/aweme/v1/play/?video_id=") + videoId + QStringLiteral("&ratio=1080p&line=0");
+    return web(p) + QStringLiteral("/aweme/v1/play/?video_id=") + insertable(videoId) + QStringLiteral("&ratio=1080p&line=0");
 }
 
 QString videoPageAddress(const Profile &p, const QString &awemeId)
 {
-    return web(p) + QStringLiteral("/video/") + awemeId;
+    return web(p) + QStringLiteral("/video/") + insertable(awemeId);
 }
 
 QString userPageAddress(const Profile &p, const QString &secUserId)
 {
-    return web(p) + QStringLiteral("/user/") + secUserId;
+    return web(p) + QStringLiteral("/user/") + insertable(secUserId);
 }
 
 net::Headers singleVideoHeaders(const Profile &p, const QString &awemeId)
@@ -80,7 +87,7 @@ net::Headers authorPageHeaders(const Profile &p, const QString &secUserId)
 
 net::Headers downloadHeaders(const Profile &p)
 {
-    const QString referer = userPageAddress(p, p.refererSecUserId) + QStringLiteral("?vid=") + p.refererVideoId;
+    const QString referer = userPageAddress(p, p.refererSecUserId) + QStringLiteral("?vid=") + insertable(p.refererVideoId);
     return {{"User-Agent", kBrowserB.toUtf8()}, {"Referer", referer.toUtf8()}, {"Cookie", p.cookieAuthor.toUtf8()}};
 }
 

@@ -14,6 +14,12 @@ namespace platform {
 extern const QString kBrowserA;   // User-Agent of the detail request
 extern const QString kBrowserB;   // User-Agent of the post-list request and downloads
 
+// An identifier as it goes into an address or a Referer: taken as found, except
+// that bytes which could change what the address says ("&", "=", "#", "?",
+// blanks, line breaks, non-ASCII) are percent-encoded; letters, digits,
+// "-", ".", "_", "~" and "/" stay, so "123/" keeps its slash.
+QString insertable(const QString &id);
+
 QString detailQuery(const Profile &p, const QString &awemeId);
 QString detailAddress(const Profile &p, const QString &awemeId);
 QString postListQuery(const Profile &p, const QString &secUserId, qint64 cursor);

@@ -285,9 +285,34 @@ private slots:
         QCOMPARE(platform::playAddress(p, "v0200fg10000abc"),
                  u("https://www.example.test/aweme/v1/play/?video_id=v0200fg10000abc&ratio=1080p&line=0"));
         QCOMPARE(platform::userPageAddress(p, "MS4w"), u("https://www.example.test/user/MS4w"));
-        // Identifiers are inserted as found, never encoded.
-        QCOMPARE(platform::playAddress(p, "a b&c"),
-                 u("https://www.example.test/aweme/v1/play/?video_id=a b&c&ratio=1080p&line=0"));
+    }
+
+    // Identifiers come from pasted text and from answers: whatever they hold,
+    // they cannot add parameters to a query or lines to a header.
+    void identifiersCannotChangeTheAddress_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("inserted");
+        QTest::newRow("plain") << "MS4wLjABAAAA-x_y.z~" << "MS4wLjABAAAA-x_y.z~";
+        QTest::newRow("trailing slash") << "123/" << "123/";
+        QTest::newRow("ampersand") << "ID&count=1" << "ID%26count%3D1";
+        QTest::newRow("fragment and query") << "ID#x?y" << "ID%23x%3Fy";
+        QTest::newRow("line break") << "ID\r\nX-Evil: 1" << "ID%0D%0AX-Evil%3A%201";
+        QTest::newRow("unicode") << QString::fromUtf8("作者") << "%E4%BD%9C%E8%80%85";
+    }
+    void identifiersCannotChangeTheAddress()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, inserted);
+        id.replace("\\r", "\r").replace("\\n", "\n");
+        QCOMPARE(platform::insertable(id), inserted);
+        const Profile p = testProfile(QStringLiteral("127.0.0.1:1"));
+        QVERIFY(platform::postListQuery(p, id, 0).contains("&sec_user_id=" + inserted + "&max_cursor=0&"));
+        QVERIFY(platform::detailQuery(p, id).contains("&aweme_id=" + inserted + "&pc_client_type=1&"));
+        for (const auto &h : platform::authorPageHeaders(p, id))
+            QVERIFY(!h.second.contains('\n') && !h.second.contains('\r'));
+        QCOMPARE(platform::playAddress(p, id),
+                 "https://127.0.0.1:1/aweme/v1/play/?video_id=" + inserted + "&ratio=1080p&line=0");
     }
 };
 
