@@ -243,22 +243,33 @@ private slots:
 
     void listingEnds_data()
     {
-        QTest::addColumn<bool>("emptyPage");
-        QTest::newRow("next cursor 0") << false;
-        QTest::newRow("page without videos") << true;
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("next cursor 0") << 0 << 1 << 3;
+        QTest::newRow("page without videos") << 1 << 2 << 3;
+        // A platform that keeps naming the same cursor would list the same
+        // posts forever; the listing ends when the cursor does not move on.
+        QTest::newRow("cursor that does not move on") << 2 << 2 << 6;
     }
     void listingEnds()
     {
-        QFETCH(bool, emptyPage);
-        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(3, "a"), emptyPage ? 1690000000000LL : 0));
-        posts.setPage(1690000000000LL, FakePostList::pageJson({}, 1680000000000LL));
+        QFETCH(int, ending);
+        QFETCH(int, pages);
+        QFETCH(int, rows);
+        const qint64 next = ending == 0 ? 0 : 1690000000000LL;
+        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(3, "a"), next));
+        if (ending == 1)
+            posts.setPage(next, FakePostList::pageJson({}, 1680000000000LL));
+        else
+            posts.setPage(next, FakePostList::pageJson(FakePostList::videos(3, "b"), next));
         openWindow();
         diag::Capture cap;
         startBatch(profileAddress());
         waitDone();
         QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
-        QCOMPARE(posts.pageRequests().size(), emptyPage ? 2 : 1);
-        QCOMPARE(w->tableWidget_3->rowCount(), 3);
+        QCOMPARE(posts.pageRequests().size(), pages);
+        QCOMPARE(w->tableWidget_3->rowCount(), rows);
         QCOMPARE(count(cap, QStringLiteral("条件满足退出循环")), 1);
     }
 
