@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -271,6 +272,10 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
                 error = QStringLiteral("the body ended after %1 of %2 bytes").arg(written).arg(total);
             if (error.isEmpty() && !file.flush())
                 error = QStringLiteral("write failed: ") + file.errorString();
+            // On the disk before it takes the final name, so that a crash or a
+            // power cut cannot leave a short file under that name.
+            if (error.isEmpty() && ::fsync(file.handle()) != 0)
+                error = QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(errno));
             if (error.isEmpty()) {
                 file.close();
                 if (file.error() != QFileDevice::NoError)
