@@ -54,7 +54,7 @@ void takeNumber(const QHash<QString, QString> &v, const char *key, T &into, T mi
         return;
     bool ok = false;
     const qint64 n = it.value().toLongLong(&ok);
-    if (ok && n >= qint64(minimum))
+    if (ok && n >= qint64(minimum) && qint64(T(n)) == n)  // a value the field cannot hold is ignored
         into = T(n);
 }
 } // namespace
