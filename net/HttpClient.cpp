@@ -15,6 +15,9 @@ namespace {
 
 std::atomic<bool> g_shutdown{false};
 
+// What a transfer has to move within each stall time-out.
+constexpr curl_off_t kMinBytesPerStallWindow = 1024;
+
 void globalInit()
 {
     static std::once_flag once;
@@ -60,7 +63,10 @@ struct Transfer {
     CURL *curl = nullptr;
     QElapsedTimer sinceProgress;
     curl_off_t lastBytes = -1;
+    QElapsedTimer window;          // the current stall window
+    curl_off_t windowBytes = 0;    // bytes moved when it began
     bool stalled = false;
+    bool trickling = false;
 
     bool deliverHead()
     {
@@ -136,6 +142,18 @@ int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
         t->stalled = true;
         return 1;
     }
+    // A peer that sends a byte now and then is no better than a silent one:
+    // every stall window has to move a minimum, or the request would last as
+    // long as the peer likes.
+    if (t->opt->stallTimeoutMs > 0 && t->window.elapsed() >= t->opt->stallTimeoutMs) {
+        if (moved - t->windowBytes < kMinBytesPerStallWindow) {
+            t->stalled = true;
+            t->trickling = true;
+            return 1;
+        }
+        t->window.restart();
+        t->windowBytes = moved;
+    }
     return 0;
 }
 
@@ -190,6 +208,7 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     t.sinceProgress.start();
+    t.window.start();
 
     curl_slist *list = nullptr;
     QList<QByteArray> lines;
@@ -215,6 +234,10 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
         t.resp.finalUrl = QString::fromUtf8(eff);
     if (rc == CURLE_OK && !t.stoppedByCaller) {
         t.resp.ok = true;
+    } else if (t.stalled && t.trickling) {
+        t.resp.error = QStringLiteral("less than %1 bytes received in %2 ms")
+                           .arg(kMinBytesPerStallWindow)
+                           .arg(opt.stallTimeoutMs);
     } else if (t.stalled) {
         t.resp.error = QStringLiteral("no data received for %1 ms").arg(opt.stallTimeoutMs);
     } else if (t.tooLarge) {

@@ -22,7 +22,7 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 struct Options {
     int connectTimeoutMs = 10000;
-    int stallTimeoutMs = 30000;   // no byte moved for this long: the request fails
+    int stallTimeoutMs = 30000;   // no byte, or less than 1 KiB, moved in this long: the request fails
     int totalTimeoutMs = 0;       // 0: no limit on the whole request
     qint64 maxBody = 32LL * 1024 * 1024;  // buffered bodies only; streams are not capped
     QString extraCaFile;
