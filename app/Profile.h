@@ -24,7 +24,7 @@ struct Profile {
     // [network]
     QString extraCaFile;          // extra trusted CA certificates (PEM), besides the system's
     int connectTimeoutMs = 10000;
-    int stallTimeoutMs = 30000;   // a transfer slower than 1 byte/s for this long fails
+    int stallTimeoutMs = 30000;   // a transfer that moves less than 1 KiB in this long fails
     int updateTimeoutMs = 8000;   // whole-request limit of the version check
     int pageTries = 5;            // tries of one post-list page before giving up
     int pagePauseMs = 1000;       // pause after the first failed try, doubled after each
