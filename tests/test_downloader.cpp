@@ -7,6 +7,7 @@
 #include "fakes/FakeServer.h"
 #include "parsing/PlatformProfile.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -37,29 +38,6 @@ std::string body(size_t n)
     return b;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// Every file below root, as paths relative to it, sorted.
-QStringList filesBelow(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // Collects the worker's signals on the GUI thread, as the window does.
 struct Recorder : QObject {
@@ -255,7 +233,7 @@ private slots:
         Profile::setCurrent(p);
         const QString target = save() + "/t.mp4";
         if (earlierFile)
-            writeFile(target, "earlier video");
+            QVERIFY(writeFile(target, "earlier video"));
         const QString address = path.startsWith('/') ? url(path) : path;
         auto d = make(SelectionList{{3, address, QStringLiteral("t"), QStringLiteral("a")}});
         Recorder r(d.get());
@@ -306,7 +284,7 @@ private slots:
 
     void successReplacesEarlierFile()
     {
-        writeFile(save() + "/t.mp4", "earlier video");
+        QVERIFY(writeFile(save() + "/t.mp4", "earlier video"));
         auto d = make(SelectionList{{0, url("/v/5000"), QStringLiteral("t"), QStringLiteral("a")}});
         Recorder r(d.get());
         runToEnd(*d, r, 1);
@@ -491,7 +469,7 @@ private slots:
     void stopEndsDownloadsWithoutFiles()
     {
         spin->setValue(2);
-        writeFile(save() + "/s1.mp4", "earlier video");
+        QVERIFY(writeFile(save() + "/s1.mp4", "earlier video"));
         auto d = make(SelectionList{{0, url("/slow"), QStringLiteral("s1"), QStringLiteral("a")},
                                     {1, url("/slow"), QStringLiteral("s2"), QStringLiteral("a")},
                                     {2, url("/slow"), QStringLiteral("s3"), QStringLiteral("a")}});
@@ -511,7 +489,7 @@ private slots:
     void failedWriteRemovesTemporaryFile()
     {
         // A file-size limit makes writes past 1 MiB fail, as a full disk would.
-        writeFile(save() + "/big.mp4", "earlier video");
+        QVERIFY(writeFile(save() + "/big.mp4", "earlier video"));
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit small = old;

@@ -12,6 +12,7 @@
 #include "parsing/Worker_dy_batach.h"
 #include "parsing/Worker_dy_single.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,59 +48,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// Every text a label shows, in order. Worker texts reach the label as queued
-// calls; the label's text is noted before each such call and when asked.
-class LabelHistory : public QObject {
-public:
-    void watch(QLabel *label)
-    {
-        m_label = label;
-        m_seen = QStringList{label ? label->text() : QString()};
-        qApp->installEventFilter(this);
-    }
-    QStringList texts()
-    {
-        note();
-        return m_seen.mid(1);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == qApp && event->type() == QEvent::MetaCall)
-            note();
-        return false;
-    }
-
-private:
-    void note()
-    {
-        if (m_label && m_seen.last() != m_label->text())
-            m_seen << m_label->text();
-    }
-    QPointer<QLabel> m_label;
-    QStringList m_seen{QString()};
-};
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QString cell(QTableWidget *t, int row, int column)
 {

@@ -6,6 +6,7 @@
 #include "fakes/FakePlatform.h"
 #include "parsing/Worker_dy_single.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,38 +17,6 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-// Every text label_3 shows, in order. Worker texts reach the label as queued
-// calls on the application object; the label's text is noted before each such
-// call and once more when the test asks, so each text handed over is seen.
-class LabelHistory : public QObject {
-public:
-    void watch(QLabel *label)
-    {
-        m_label = label;
-        m_seen = QStringList{label ? label->text() : QString()};
-        qApp->installEventFilter(this);
-    }
-    QStringList texts()
-    {
-        note();
-        return m_seen.mid(1);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == qApp && event->type() == QEvent::MetaCall)
-            note();
-        return false;
-    }
-
-private:
-    void note()
-    {
-        if (m_label && m_seen.last() != m_label->text())
-            m_seen << m_label->text();
-    }
-    QPointer<QLabel> m_label;
-    QStringList m_seen{QString()};
-};
 
 const QString kMsToken = QString(120, QLatin1Char('Q')) + QStringLiteral("x_-=");
 const QString kCookieDetail = u("ttwid=1.detailTTWIDsecret0123; msToken=") + kMsToken +

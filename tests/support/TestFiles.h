@@ -1,0 +1,70 @@
+#pragma once
+// Small file and widget helpers shared by the tests.
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+// The whole content of a file, or "<missing>".
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Writes a file whole; false when it could not be written.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Every file below root (hidden ones too), as paths relative to it, sorted.
+inline QStringList filesBelow(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// Every text a label shows, in order. Worker texts reach the label as queued
+// calls on the application object; the label's text is noted before each such
+// call and once more when the test asks, so each text handed over is seen.
+class LabelHistory : public QObject {
+public:
+    void watch(QLabel *label)
+    {
+        m_label = label;
+        m_seen = QStringList{label ? label->text() : QString()};
+        qApp->installEventFilter(this);
+    }
+    QStringList texts()
+    {
+        note();
+        return m_seen.mid(1);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::MetaCall)
+            note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        if (m_label && m_seen.last() != m_label->text())
+            m_seen << m_label->text();
+    }
+    QPointer<QLabel> m_label;
+    QStringList m_seen{QString()};
+};
