@@ -2,11 +2,10 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
-QMutex g_lock;
+std::mutex g_lock;
 Profile g_current;
 
 // A small INI reader that takes every value verbatim: cookie texts hold ";",
@@ -87,12 +86,12 @@ Profile Profile::load(const QString &path)
 
 Profile Profile::current()
 {
-    QMutexLocker locker(&g_lock);
+    std::lock_guard<std::mutex> locker(g_lock);
     return g_current;
 }
 
 void Profile::setCurrent(const Profile &p)
 {
-    QMutexLocker locker(&g_lock);
+    std::lock_guard<std::mutex> locker(g_lock);
     g_current = p;
 }

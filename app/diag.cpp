@@ -1,14 +1,13 @@
 #include "app/diag.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <cstdio>
 
 namespace diag {
 namespace {
-QMutex &lock()
+std::mutex &lock()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 int g_captures = 0;
@@ -22,7 +21,7 @@ QStringList &captured()
 void writeLine(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
     if (g_captures > 0)
@@ -31,33 +30,35 @@ void writeLine(const QString &line)
 
 Capture::Capture()
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     if (g_captures++ == 0)
         captured().clear();
 }
 
 Capture::~Capture()
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     if (--g_captures == 0)
         captured().clear();
 }
 
 QStringList Capture::lines() const
 {
-    QMutexLocker locker(&lock());
-    return captured();
+    std::lock_guard<std::mutex> locker(lock());
+    QStringList copy = captured();
+    copy.detach();  // shares no storage with the list other threads append to
+    return copy;
 }
 
 void Capture::clear()
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     captured().clear();
 }
 
 int Capture::indexOf(const QString &text, int from) const
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     return captured().indexOf(text, from);
 }
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QSpinBox>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -26,7 +25,7 @@ namespace {
 
 // Final paths that some running download is writing, across all downloads of
 // the process, so that two downloads of one row never share a temporary file.
-QMutex g_inFlightLock;
+std::mutex g_inFlightLock;
 QSet<QString> g_inFlight;
 
 QString pathKey(const QString &path) { return QDir::cleanPath(path); }
@@ -69,13 +68,13 @@ void Downloader::stop()
 
 bool Downloader::allSubmitted() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_submitted;
 }
 
 bool Downloader::allDone() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (!m_submitted)
         return false;
     for (const QFuture<void> &f : downloaders)
@@ -86,7 +85,7 @@ bool Downloader::allDone() const
 
 QList<QFuture<void>> Downloader::taskHandles() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return downloaders;
 }
 
@@ -109,11 +108,11 @@ void Downloader::run()
                     QFuture<void> handle = QtConcurrent::run(pool.get(), [this, entry] {
                         download(entry.row, entry.url, entry.title, dic_header);
                     });
-                    QMutexLocker locker(&m_lock);
+                    std::lock_guard<std::mutex> locker(m_lock);
                     downloaders.append(handle);
                 }
                 {
-                    QMutexLocker locker(&m_lock);
+                    std::lock_guard<std::mutex> locker(m_lock);
                     m_submitted = true;
                 }
                 pool->waitForDone();
@@ -126,7 +125,7 @@ void Downloader::run()
         pool->waitForDone();  // tasks already submitted run to their end
     if (failed)
         diag::out("多线程处理错误");
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_submitted = true;
 }
 
@@ -178,8 +177,8 @@ QString Downloader::file_is_subfolders()
 
 QString Downloader::claimPath(const QString &folder, const QString &stem)
 {
-    QMutexLocker global(&g_inFlightLock);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> global(g_inFlightLock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (int n = 1;; ++n) {
         const QString path = folder + QLatin1Char('/') + naming::fileName(stem, n);
         const QString key = pathKey(path);
@@ -193,7 +192,7 @@ QString Downloader::claimPath(const QString &folder, const QString &stem)
 
 void Downloader::releasePath(const QString &path)
 {
-    QMutexLocker global(&g_inFlightLock);
+    std::lock_guard<std::mutex> global(g_inFlightLock);
     g_inFlight.remove(pathKey(path));
 }
 

@@ -8,7 +8,7 @@
 
 #include <QFuture>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -78,7 +78,7 @@ private:
     QString claimPath(const QString &folder, const QString &stem);
     void releasePath(const QString &path);
 
-    mutable QMutex m_lock;              // guards downloaders, m_submitted, m_taken
+    mutable std::mutex m_lock;              // guards downloaders, m_submitted, m_taken
     QList<QFuture<void>> downloaders;   // task handles in submission order
     bool m_submitted = false;
     QSet<QString> m_taken;              // final paths of this download

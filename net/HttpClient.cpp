@@ -4,8 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTextCodec>
 #include <curl/curl.h>
 #include <mutex>
@@ -27,10 +25,10 @@ void globalInit()
 // System CA bundle plus the extra file, built once per extra file.
 QByteArray caBundle(const QString &extraFile)
 {
-    static QMutex lock;
+    static std::mutex lock;
     static QString cachedFor;
     static QByteArray cached;
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     if (!cached.isEmpty() && cachedFor == extraFile)
         return cached;
     QByteArray pem;

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMessageBox>
-#include <QMutex>
+#include <mutex>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -76,7 +76,7 @@ class UpdateTest : public QObject {
     FakeServer server{FakeServer::Scheme::Http};
     FakeServer silent{FakeServer::Scheme::Http};  // accepts and never answers
     std::atomic<bool> release{false};
-    QMutex lock;
+    std::mutex lock;
     int replyStatus = 200;
     QByteArray replyBody;
     QList<Box> boxes;
@@ -85,7 +85,7 @@ class UpdateTest : public QObject {
 
     void reply(int status, const QByteArray &body)
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         replyStatus = status;
         replyBody = body;
     }
@@ -109,7 +109,7 @@ private slots:
     void initTestCase()
     {
         server.server().Get("/version-check", [this](const httplib::Request &, httplib::Response &res) {
-            QMutexLocker l(&lock);
+            std::lock_guard<std::mutex> l(lock);
             res.status = replyStatus;
             res.set_content(replyBody.toStdString(), "application/json");
         });

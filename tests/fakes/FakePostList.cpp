@@ -16,7 +16,7 @@ FakePostList::FakePostList()
         bool known = false;
         bool fail = false;
         {
-            QMutexLocker locker(&m_lock);
+            std::lock_guard<std::mutex> locker(m_lock);
             expected = m_expected;
             auto it = m_pages.find(cursor);
             if (it != m_pages.end()) {
@@ -94,19 +94,19 @@ QByteArray FakePostList::pageJson(const QList<FakeVideo> &videos, std::optional<
 
 void FakePostList::setPage(qint64 cursor, const QByteArray &body, int failFirst)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_pages.insert(QString::number(cursor), Page{body, failFirst, 0});
 }
 
 void FakePostList::clearPages()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_pages.clear();
 }
 
 void FakePostList::setSignatureCheck(std::function<QString(const QString &)> expected)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_expected = std::move(expected);
 }
 

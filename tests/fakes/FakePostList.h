@@ -60,7 +60,7 @@ private:
         int served = 0;
     };
     FakeServer m_server{FakeServer::Scheme::Https};
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QHash<QString, Page> m_pages;
     std::function<QString(const QString &)> m_expected;
     std::atomic<bool> m_hold{false};

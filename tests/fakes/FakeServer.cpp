@@ -32,8 +32,8 @@ FakeServer::FakeServer(Scheme scheme)
         for (const auto &h : req.headers)
             r.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
         r.body = QByteArray::fromStdString(req.body);
-        QMutexLocker locker(&m_lock);
-        m_requests.append(r);
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_requests.push_back(r);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     m_server->set_keep_alive_max_count(1);
@@ -64,8 +64,12 @@ QString FakeServer::baseUrl() const
 
 QList<RecordedRequest> FakeServer::requests() const
 {
-    QMutexLocker locker(&m_lock);
-    return m_requests;
+    std::lock_guard<std::mutex> locker(m_lock);
+    QList<RecordedRequest> out;
+    out.reserve(int(m_requests.size()));
+    for (const RecordedRequest &r : m_requests)
+        out.append(r);
+    return out;
 }
 
 QList<RecordedRequest> FakeServer::requestsTo(const QString &path) const
@@ -79,6 +83,6 @@ QList<RecordedRequest> FakeServer::requestsTo(const QString &path) const
 
 void FakeServer::clearRequests()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_requests.clear();
 }

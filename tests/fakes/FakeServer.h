@@ -6,11 +6,12 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QPair>
 #include <QString>
 #include <memory>
 #include <thread>
+#include <vector>
 
 struct RecordedRequest {
     QString method;
@@ -52,6 +53,8 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
-    mutable QMutex m_lock;
-    QList<RecordedRequest> m_requests;
+    mutable std::mutex m_lock;
+    // Not an implicitly shared QList: a copy handed to a test must never share
+    // storage that the server thread goes on appending to.
+    std::vector<RecordedRequest> m_requests;
 };
