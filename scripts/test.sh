@@ -1,9 +1,50 @@
 #!/usr/bin/env bash
-# Builds Reelwick with its tests and runs them all.
+# Builds Reelwick with its tests and runs them all; then runs the whole suite
+# again under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
+# tests under ThreadSanitizer. Each stage has its own build folder; any
+# failure (a failed test or a sanitizer report) fails the script.
+#   REELWICK_SKIP_SANITIZERS=1  only the normal build and tests
+#   REELWICK_TSAN=1             add the ThreadSanitizer stage (off by default for
+#                               now: see tests/sanitizers/README.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+stage() {
+  echo
+  echo "================================================================"
+  echo "== $*"
+  echo "================================================================"
+  stage_start=$SECONDS
+}
+stage_done() { echo "== done in $((SECONDS - stage_start)) s"; }
+
 bash scripts/install-deps.sh
+
+stage "Build and test (RelWithDebInfo, build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+stage_done
+
+[ "${REELWICK_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
+
+# Sanitizer builds need neither the benchmarks nor the fuzz targets.
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: full suite (build-asan/)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=address \
+  -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest --output-on-failure -j2 --timeout 600)
+stage_done
+
+[ "${REELWICK_TSAN:-0}" = 1 ] || exit 0
+
+stage "ThreadSanitizer: threaded tests (build-tsan/, ctest -L threaded)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=thread \
+  -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
+threaded=$(cd build-tsan && ctest -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
+# shellcheck disable=SC2086
+cmake --build build-tsan -j"$jobs" --target $threaded
+(cd build-tsan && ctest --output-on-failure -j2 --timeout 600 -L threaded)
+stage_done
