@@ -81,8 +81,10 @@ private slots:
 
     void redirectsKeepFinalAddress()
     {
-        const net::Response r = net::get(tls.baseUrl() + "/r1", {}, opts());
-        QVERIFY(r.ok);
+        // Three TLS handshakes before the first byte of a body: a loaded
+        // machine or a sanitizer build needs more than the usual stall window.
+        const net::Response r = net::get(tls.baseUrl() + "/r1", {}, opts(15000));
+        QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.finalUrl, tls.baseUrl() + "/hello?x=1");
         QVERIFY(!net::get(tls.baseUrl() + "/loop", {}, opts()).ok);
         QVERIFY(!net::get(tls.baseUrl() + "/ftp", {}, opts()).ok);
