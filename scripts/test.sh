@@ -4,8 +4,9 @@
 # tests under ThreadSanitizer. Each stage has its own build folder; any
 # failure (a failed test or a sanitizer report) fails the script.
 #   REELWICK_SKIP_SANITIZERS=1  only the normal build and tests
-#   REELWICK_TSAN=1             add the ThreadSanitizer stage (off by default for
-#                               now: see tests/sanitizers/README.md)
+#   REELWICK_TSAN=0             leave out the ThreadSanitizer stage
+#   REELWICK_TSAN_ALL=1         ThreadSanitizer on every threaded test, not only
+#                               those that are clean today (tests/sanitizers/README.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -38,13 +39,15 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j2 --timeout 600)
 stage_done
 
-[ "${REELWICK_TSAN:-0}" = 1 ] || exit 0
+[ "${REELWICK_TSAN:-1}" = 0 ] && exit 0
 
-stage "ThreadSanitizer: threaded tests (build-tsan/, ctest -L threaded)"
+label=tsan
+[ "${REELWICK_TSAN_ALL:-0}" = 1 ] && label=threaded
+stage "ThreadSanitizer: threaded tests (build-tsan/, ctest -L $label)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=thread \
   -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
-threaded=$(cd build-tsan && ctest -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
+targets=$(cd build-tsan && ctest -N -L "$label" | sed -n 's/^ *Test *#[0-9]*: *//p')
 # shellcheck disable=SC2086
-cmake --build build-tsan -j"$jobs" --target $threaded
-(cd build-tsan && ctest --output-on-failure -j2 --timeout 600 -L threaded)
+cmake --build build-tsan -j"$jobs" --target $targets
+(cd build-tsan && ctest --output-on-failure -j2 --timeout 600 -L "$label")
 stage_done
