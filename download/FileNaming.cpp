@@ -16,7 +16,7 @@ QString cleanTitle(const QString &title)
     QString out;
     out.reserve(title.size());
     for (const QChar c : title)
-        if (!removed.contains(c))
+        if (!removed.contains(c) && !c.isNull())  // a zero character would cut the name short on disk
             out.append(c);
     return out;
 }
