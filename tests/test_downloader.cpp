@@ -219,8 +219,12 @@ private slots:
             {"connection refused", "https://127.0.0.1:1/v/10"},
         };
         for (const auto &c : cases) {
-            QTest::newRow(c.first) << c.second << false << 600;
-            QTest::newRow(qPrintable(QString::fromUtf8(c.first) + ", earlier file")) << c.second << true << 600;
+            // A short stall window only where the peer goes quiet; elsewhere a
+            // slow TLS handshake (sanitizer build, loaded machine) must not
+            // turn the expected error into a time-out.
+            const int stallMs = (c.second == "/stall" || c.second == "/drop") ? 600 : 15000;
+            QTest::newRow(c.first) << c.second << false << stallMs;
+            QTest::newRow(qPrintable(QString::fromUtf8(c.first) + ", earlier file")) << c.second << true << stallMs;
         }
     }
     void failuresKeepNoFile()
