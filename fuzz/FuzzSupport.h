@@ -76,8 +76,8 @@ private:
 // that unpaired surrogates and other odd code units reach the code as well.
 inline QString text(const QByteArray &bytes, bool utf16)
 {
-    if (!utf16)
-        return QString::fromUtf8(bytes);
+    if (!utf16)  // with its size: fromUtf8(QByteArray) would stop at a zero byte
+        return QString::fromUtf8(bytes.constData(), bytes.size());
     return QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2);
 }
 

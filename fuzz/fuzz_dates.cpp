@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     editorDate(jd);
     editorDate(2451545 + (jd % 4000000));  // around 2000-01-01
     const QByteArray formatBytes = in.field();
-    const QString text = QString::fromUtf8(in.rest());
+    const QByteArray textBytes = in.rest();
+    const QString text = QString::fromUtf8(textBytes.constData(), textBytes.size());
     dateText(text, QStringLiteral("%Y/%m/%d"));
     dateText(text, QString::fromUtf8(formatBytes));
     return 0;

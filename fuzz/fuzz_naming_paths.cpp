@@ -34,6 +34,14 @@ QString folderFor(const QString &author, bool subfolder, bool *withAuthor)
     return saveFolder() + QLatin1Char('/') + *name;
 }
 
+// The name the system sees: the path is handed over as a C string, so it
+// ends at the first zero byte.
+QByteArray nativeName(const QString &path)
+{
+    const QByteArray seen(QFile::encodeName(path).constData());
+    return seen.mid(seen.lastIndexOf('/') + 1);
+}
+
 void checkInside(const QString &path, int depth, const char *what)
 {
     require(QDir::cleanPath(path) == path, "the path needs no normalising", path);
@@ -44,6 +52,7 @@ void checkInside(const QString &path, int depth, const char *what)
     for (const QString &n : names) {
         require(!n.isEmpty() && n != QLatin1String(".") && n != QLatin1String(".."), "a real name", path);
         require(n.toUtf8().size() <= naming::kMaxNameBytes, "a name fits in 255 bytes", n);
+        require(!n.contains(QChar(0)), "no name holds a zero character (the system would cut it there)", path);
     }
     // What the system is handed: the bytes up to the first zero byte.
     const QByteArray native = QFile::encodeName(path);
@@ -87,11 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (number > 1)
         require(target.endsWith(QStringLiteral(" (%1).mp4").arg(number)), "the number is whole", target);
     checkInside(target, depth, "the file is one name below its folder");
+    require(nativeName(target).endsWith(".mp4"), "the system's file name ends with .mp4", target);
 
     const QString partPath = folder + QLatin1Char('/') + naming::partName(QFileInfo(target).fileName());
     require(partPath.endsWith(QLatin1String(".mp4.part")), "the temporary file ends with .mp4.part", partPath);
     require(partPath != target, "the temporary file is not the file");
     checkInside(partPath, depth, "the temporary file lies beside the file");
+    require(nativeName(partPath).endsWith(".mp4.part"), "the system's temporary name ends with .mp4.part",
+            partPath);
     require(QFileInfo(partPath).path() == QFileInfo(target).path(), "the temporary file lies beside the file");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QTextCodec>
 #include <QUrl>
 #include <cmath>
 
@@ -63,6 +64,22 @@ bool base64UrlPart(const QByteArray &part)
     return true;
 }
 
+// The text as it reads back from its UTF-8 bytes (unpaired surrogates become
+// replacement characters; a leading byte-order mark stays, as in JSON).
+QString throughUtf8(const QString &s)
+{
+    const QByteArray bytes = s.toUtf8();
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+}
+
+// Qt's JSON objects drop a byte-order mark at the start of a stored text
+// (QString::fromUtf8 does); the JSON bytes themselves keep it.
+bool sameText(const QString &read, const QString &written)
+{
+    return read == throughUtf8(written) || read == QString::fromUtf8(written.toUtf8());
+}
+
 QByteArray fromBase64Url(const QByteArray &part)
 {
     return QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -91,18 +108,20 @@ void token(fuzz::Input &in, bool utf16)
             QString::fromUtf8(json));
     const QJsonObject object = doc.object();
     for (int i = 0; i < claims.size(); ++i) {
-        const QString name = QString::fromUtf8(claims.at(i).first.toUtf8());
+        const QString name = throughUtf8(claims.at(i).first);
         bool later = false;
         for (int j = i + 1; j < claims.size(); ++j)
-            later = later || QString::fromUtf8(claims.at(j).first.toUtf8()) == name;
+            later = later || throughUtf8(claims.at(j).first) == name ||
+                    QString::fromUtf8(claims.at(j).first.toUtf8()) == QString::fromUtf8(claims.at(i).first.toUtf8());
         if (later)
             continue;  // the last of equal names is the one read
-        const QJsonValue v = object.value(name);
+        const QJsonValue v = object.contains(name) ? object.value(name)
+                                                   : object.value(QString::fromUtf8(claims.at(i).first.toUtf8()));
         const QVariant &want = claims.at(i).second;
         if (want.type() == QVariant::Bool) {
             require(v.isBool() && v.toBool() == want.toBool(), "a bool claim reads back", QString::fromUtf8(json));
         } else if (want.type() == QVariant::String) {
-            require(v.isString() && v.toString() == QString::fromUtf8(want.toString().toUtf8()),
+            require(v.isString() && sameText(v.toString(), want.toString()),
                     "a text claim reads back", QString::fromUtf8(json));
         } else {
             require(v.isDouble(), "a number claim reads back as a number", QString::fromUtf8(json));
