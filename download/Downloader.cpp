@@ -56,6 +56,7 @@ Downloader::~Downloader()
         else
             wait();
     }
+    m_gate.pass();
 }
 
 void Downloader::start_download() { start(); }
@@ -91,6 +92,7 @@ QList<QFuture<void>> Downloader::taskHandles() const
 
 void Downloader::run()
 {
+    const auto running = m_gate.enter();
     std::unique_ptr<QThreadPool> pool;
     bool failed = false;
     try {

@@ -3,6 +3,7 @@
 // one task per selected row, each streaming one video into its .mp4 file.
 // It reports only through its three signals; the window polls its task
 // handles to learn when the whole download has ended.
+#include "app/RunGate.h"
 #include "download/SelectionEntry.h"
 #include "net/HttpClient.h"
 
@@ -72,6 +73,7 @@ protected:
     void run() override;
 
 private:
+    RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of
     // "stem.mp4", "stem (2).mp4", ... that no other file of this download has
     // taken and that no running download anywhere is writing.

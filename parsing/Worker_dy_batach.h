@@ -1,5 +1,6 @@
 #pragma once
 // Lists the posts of one author, page after page, on its own thread.
+#include "app/RunGate.h"
 #include "app/Profile.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/SignatureClient.h"
@@ -20,6 +21,7 @@
 class Worker_dy_batach : public QThread {
     Q_OBJECT
 public:
+    ~Worker_dy_batach() override;
     Worker_dy_batach(QLineEdit *lineEdit_batch, QLabel *lable_notify_batch, QDateEdit *dateEdit,
                      QDateEdit *dateEdit_2);
 
@@ -61,6 +63,7 @@ protected:
     void run() override;
 
 private:
+    RunGate m_gate;  // held by run(); passed by the destructor
     bool stopping() const;
     // Sleeps up to ms, in short steps; false when the wait ended early because of a stop.
     bool pause(int ms) const;

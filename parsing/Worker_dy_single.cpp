@@ -58,8 +58,11 @@ Worker_dy_single::Worker_dy_single(QLineEdit *lineEdit, QLabel *lable_3_notify)
 
 void Worker_dy_single::stop() { m_abort = true; }
 
+Worker_dy_single::~Worker_dy_single() { m_gate.pass(); }
+
 void Worker_dy_single::run()
 {
+    const auto running = m_gate.enter();
     try {
         Judger();
     } catch (...) {

@@ -2,6 +2,7 @@
 // The single-link parse worker: resolves a pasted share link to the video's
 // aweme id, asks the detail API for the video's data and hands the download
 // address, title and author name to the window with one signal.
+#include "app/RunGate.h"
 #include "app/Profile.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 class Worker_dy_single : public QThread {
     Q_OBJECT
 public:
+    ~Worker_dy_single() override;
     // The input line and the status label of the single-parse page. The
     // pasted text is taken here, on the GUI thread, so that a later edit of
     // the input line cannot change what this worker parses.
@@ -44,6 +46,7 @@ protected:
     void run() override;
 
 private:
+    RunGate m_gate;  // held by run(); passed by the destructor
     // Writes one diagnostic line with the profile's cookie and token values
     // blanked out (response texts may echo them).
     void say(const QString &line) const;
