@@ -17,8 +17,9 @@ void Reelwick::dy_batch()
         if (workerdy_batch)
             retireThread(workerdy_batch);
         workerdy_batch = worker;
-        connect(worker, &Worker_dy_batach::result_batch_Dou, this, &Reelwick::start_du_table_batch,
-                Qt::QueuedConnection);
+        // The worker sends each page from the GUI thread, in order with its
+        // label texts, so the rows are added at once when it arrives.
+        connect(worker, &Worker_dy_batach::result_batch_Dou, this, &Reelwick::start_du_table_batch);
         worker->start();
         trackThread(worker);
     } catch (const std::exception &e) {

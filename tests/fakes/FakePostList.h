@@ -25,6 +25,8 @@ public:
     static QString path() { return QStringLiteral("/aweme/v1/web/aweme/post/"); }
 
     FakePostList();
+    // The server stops before the pages it serves are destroyed.
+    ~FakePostList() { m_server.stop(); }
     void start() { m_server.start(); }
     QString host() const { return m_server.host(); }
     FakeServer &server() { return m_server; }
