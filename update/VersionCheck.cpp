@@ -90,7 +90,11 @@ void VersionCheck::start()
 {
     if (m_thread)
         return;
-    m_thread = QThread::create([this] { m_response = net::get(m_url, {}, m_options); });
+    m_thread = QThread::create([this] {
+        net::Response answer = net::get(m_url, {}, m_options);
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_response = std::move(answer);
+    });
     m_thread->setObjectName(QStringLiteral("version-check"));
     m_thread->setParent(this);
     connect(m_thread, &QThread::finished, this, &VersionCheck::finished);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 class QThread;
 
@@ -39,7 +40,11 @@ public:
     void start();
     bool isRunning() const;
     // The answer; complete once finished() has been emitted.
-    net::Response response() const { return m_response; }
+    net::Response response() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_response;
+    }
 
 signals:
     // Delivered on the GUI thread after the request has ended, whatever its outcome.
@@ -53,6 +58,7 @@ private:
     QString m_url;
     net::Options m_options;
     std::atomic<bool> m_abort{false};
+    mutable std::mutex m_lock;   // guards m_response between the request's thread and the GUI thread
     net::Response m_response;
     QThread *m_thread = nullptr;
 };
