@@ -1,6 +1,7 @@
 #pragma once
 // The platform's request profile: endpoints, query sets, header sets, address
-// forms and text patterns. Identifiers are inserted as found, never encoded.
+// forms and text patterns. Identifiers are inserted as found, with only the
+// bytes that could change an address percent-encoded (see insertable).
 #include "app/Profile.h"
 #include "net/HttpClient.h"
 
