@@ -4,6 +4,8 @@
 #include "app/Reelwick.h"
 #include "app/diag.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+#include "app/Profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +218,34 @@ private slots:
         w.spinBox_th->setValue(4);  // stays in memory when the file cannot be written
         w.settings->sync();
         QCOMPARE(w.spinBox_th->value(), 4);
+    }
+
+    void profileFile()
+    {
+        TestAppDir dir;
+        QDir().mkpath(dir.path() + "/config_setting");
+        const QString path = dir.path() + "/config_setting/profile.ini";
+        QVERIFY(writeFile(path, "; comment\n[platform]\nweb_host = 127.0.0.1:8443\n"
+                                "cookie_detail = \"ttwid=a; b=c,d; msToken=x==\"\n"
+                                "cookie_author = k=v; z=1\n"
+                                "[network]\nconnect_timeout_ms = 2147483648\nstall_timeout_ms = -5\n"
+                                "page_tries = 3\n"));
+        const Profile p = Profile::load(path);
+        QCOMPARE(p.webHost, QString("127.0.0.1:8443"));
+        QCOMPARE(p.shortHost, QString("v.douyin.com"));  // missing: the default
+        QCOMPARE(p.cookieDetail, QString("ttwid=a; b=c,d; msToken=x=="));
+        QCOMPARE(p.cookieAuthor, QString("k=v; z=1"));
+        // A number its field cannot hold, or below the least allowed, keeps the default.
+        QCOMPARE(p.connectTimeoutMs, Profile().connectTimeoutMs);
+        QCOMPARE(p.stallTimeoutMs, Profile().stallTimeoutMs);
+        QCOMPARE(p.pageTries, 3);
+        // The window reads the file and never writes it.
+        const QByteArray before = readAll(path);
+        {
+            Reelwick w(dir.path());
+            QCOMPARE(Profile::current().webHost, QString("127.0.0.1:8443"));
+        }
+        QCOMPARE(readAll(path), before);
     }
 
     void applicationDirectory_data()

@@ -24,6 +24,10 @@ private slots:
         QTest::newRow("kept: dash, comma, brackets, CJK") << QString::fromUtf8("标题-1,[x](y)！")
                                                           << QString::fromUtf8("标题-1,[x](y)！");
         QTest::newRow("control characters stay") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+        // The system ends a file name at a zero character: it would cut ".mp4"
+        // off and make the temporary and the final file one.
+        QTest::newRow("zero character dropped") << (QStringLiteral("abc") + QChar(0) + QStringLiteral("def"))
+                                                << QStringLiteral("abcdef");
         QTest::newRow("emoji stays") << QString::fromUtf8("猫😀 cat") << QString::fromUtf8("猫😀cat");
     }
     void cleanTitle()
