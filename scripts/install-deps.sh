@@ -8,7 +8,7 @@ PKGS=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
   libcurl4-openssl-dev ca-certificates curl
   libcpp-httplib-dev libssl-dev openssl
-  xvfb xauth x11-apps xdotool imagemagick fonts-wqy-microhei
+  xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wqy-microhei
   clang libclang-rt-14-dev
 )
 

@@ -52,14 +52,21 @@ for n in $(seq 90 120); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=":$n"; break; fi
 done
 [ -n "$disp" ] || fail "no free display number"
-Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
+# -noreset: the server must not reset when the probe below disconnects, or
+# the program could connect in the middle of that reset and fail.
+Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 & pids+=($!)
 export DISPLAY="$disp"
-wait_for 20 "X server" xdpyinfo -display "$disp" >/dev/null 2>&1 || wait_for 20 "X server" test -e "/tmp/.X11-unix/X${disp#:}"
+x_ready() { xdpyinfo -display "$disp" >/dev/null 2>&1; }
+wait_for 20 "X server" x_ready
 
 # The program, started from the build's folder so that it finds img/ (window icon).
-( cd "$(dirname "$program")" && exec env -u QT_QPA_PLATFORM "$app/reelwick" >"$log" 2>"$app/stderr.log" ) & pids+=($!)
+( cd "$(dirname "$program")" && exec env -u QT_QPA_PLATFORM "$app/reelwick" >"$log" 2>"$app/stderr.log" ) &
+program_pid=$!; pids+=($program_pid)
 wid=""
-find_window() { wid=$(xdotool search --name '^Reelwick$' 2>/dev/null | head -1); [ -n "$wid" ]; }
+find_window() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$app/stderr.log")"
+  wid=$(xdotool search --name '^Reelwick$' 2>/dev/null | head -1); [ -n "$wid" ]
+}
 wait_for 30 "the window" find_window
 wait_for 20 "the version check" has_line "<Response [200]>"
 click() { xdotool mousemove --window "$wid" "$1" "$2" click "${3:-1}"; }
@@ -92,8 +99,11 @@ click 734 31
 wait_for 30 "the end of the listing" has_line "条件满足退出循环"
 wait_for 10 "five batch rows" batch_rows_at_least 5
 shot 04-batch-parsed
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+before=$(visible_windows)
+menu_open() { [ "$(visible_windows)" -gt "$before" ]; }
 click 480 250 3        # context menu on the table
-sleep 0.5              # the menu opens on the X server's time; nothing to poll for in the program
+wait_for 10 "the context menu" menu_open
 shot 05-batch-menu
 click 535 240          # 选择状态切换: select all
 click 329 476          # 下载
