@@ -105,17 +105,7 @@ private slots:
             res.status = 404;
             res.set_content("<html>not found</html>", "text/html");
         });
-        s.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(64 * 1024 * 1024, "video/mp4",
-                                     [this](size_t, size_t, httplib::DataSink &sink) {
-                                         if (release.load() || !sink.is_writable())
-                                             return false;
-                                         const std::string b(1024, 'z');
-                                         sink.write(b.data(), b.size());
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                                         return true;
-                                     });
-        });
+        serveSlowVideo(s, "/slow", release);
         tls.start();
     }
     void cleanupTestCase()

@@ -134,17 +134,7 @@ private slots:
             });
         });
         // A long body trickling out until the test ends.
-        s.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(64 * 1024 * 1024, "video/mp4",
-                                     [this](size_t, size_t, httplib::DataSink &sink) {
-                                         if (release.load() || !sink.is_writable())
-                                             return false;
-                                         const std::string b(1024, 'z');
-                                         sink.write(b.data(), b.size());
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                                         return true;
-                                     });
-        });
+        serveSlowVideo(s, "/slow", release);
         // Counts how many requests run at once.
         s.Get(R"(/count/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
             const int now = ++active;

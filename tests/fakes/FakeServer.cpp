@@ -1,5 +1,7 @@
 #include "fakes/FakeServer.h"
 
+#include <chrono>
+
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
     for (const auto &h : headers)
@@ -12,6 +14,20 @@ QString RecordedRequest::query() const
 {
     const int q = target.indexOf(QLatin1Char('?'));
     return q < 0 ? QString() : target.mid(q + 1);
+}
+
+void serveSlowVideo(httplib::Server &server, const std::string &path, const std::atomic<bool> &release)
+{
+    server.Get(path, [&release](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(64 * 1024 * 1024, "video/mp4", [&release](size_t, size_t, httplib::DataSink &sink) {
+            if (release.load() || !sink.is_writable())
+                return false;
+            const std::string b(1024, 'z');
+            sink.write(b.data(), b.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a slow peer
+            return true;
+        });
+    });
 }
 
 QString FakeServer::caFile() { return QStringLiteral(REELWICK_TEST_CERTS "/ca.pem"); }

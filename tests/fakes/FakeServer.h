@@ -9,6 +9,7 @@
 #include <mutex>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +24,10 @@ struct RecordedRequest {
     QByteArray header(const QByteArray &name) const;  // case-insensitive, first value
     QString query() const;                            // the raw query, without "?"
 };
+
+// Serves at path a 64 MiB video that goes out 1 KiB every 2 ms, until release
+// is set: a download still under way whenever the test looks.
+void serveSlowVideo(httplib::Server &server, const std::string &path, const std::atomic<bool> &release);
 
 class FakeServer {
 public:
