@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QThread>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,43 +24,12 @@ inline bool onGuiThread()
 }
 
 namespace detail {
-// Calls waiting for the GUI thread, in the order they were made. The calls
-// travel through this queue, under its lock, rather than inside Qt's event:
-// Qt's event only says "there is work", so every hand-off is ordered by a
-// lock that is plain to see (also for ThreadSanitizer, which cannot look into
-// Qt's own queue).
-struct Queue {
-    std::mutex lock;
-    std::deque<std::function<void()>> calls;
-};
-inline Queue &queue()
-{
-    static Queue q;
-    return q;
-}
-// Runs the oldest waiting call; each enqueued call posts one event, so every
-// call runs in its own event, in queue order.
-inline void runOne()
-{
-    std::function<void()> call;
-    {
-        std::lock_guard<std::mutex> locker(queue().lock);
-        if (queue().calls.empty())
-            return;
-        call = std::move(queue().calls.front());
-        queue().calls.pop_front();
-    }
-    call();
-}
-inline void enqueue(std::function<void()> call)
-{
-    {
-        std::lock_guard<std::mutex> locker(queue().lock);
-        queue().calls.push_back(std::move(call));
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { runOne(); }, Qt::QueuedConnection);
-}
-
+// Queues a call for the GUI thread. The calls travel through a queue of our
+// own, under its lock, and the GUI thread is woken through a descriptor it
+// watches, so a worker never touches Qt's event queue: every hand-off is
+// ordered by a lock that is plain to see (also for ThreadSanitizer, which
+// cannot look into Qt's own queue).
+void enqueue(std::function<void()> call);
 // The answer of one read, handed back under its own lock.
 template <typename R>
 struct Answer {
@@ -122,6 +90,13 @@ inline void setText(const QPointer<QLabel> &label, const QString &text)
     });
 }
 
+// On the GUI thread: runs at once every call waiting for it, oldest first.
+void flush();
+
+// Tests: a function the GUI thread runs before each handed-over call (none
+// when empty).
+void setCallObserver(std::function<void()> observer);
+
 // Waits on the GUI thread for a thread to end while still serving the
 // thread's reads and posts, so that a worker blocked in gui::read cannot
 // deadlock the wait.
@@ -129,8 +104,11 @@ inline void waitServing(QThread *thread)
 {
     if (!thread)
         return;
-    while (!thread->wait(10))
+    while (!thread->wait(10)) {
+        flush();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    flush();
     QCoreApplication::sendPostedEvents();
 }
 

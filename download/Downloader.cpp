@@ -41,7 +41,8 @@ Downloader::Downloader(std::optional<SelectionList> urls_and_names_, QSpinBox *s
       lineEdit_2(lineEdit_2_),
       dic_header(std::move(dic_header_)),
       Serial_check(Serial_check_),
-      file_name_is_subfolder_check(file_name_is_subfolder)
+      file_name_is_subfolder_check(file_name_is_subfolder),
+      m_self(this)
 {
 }
 
@@ -60,6 +61,16 @@ Downloader::~Downloader()
 }
 
 void Downloader::start_download() { start(); }
+
+void Downloader::report(void (Downloader::*signal)(int), int value)
+{
+    // Every signal leaves from the GUI thread, in the order the pool threads
+    // sent them; a worker freed in between sends nothing.
+    gui::post([self = m_self, signal, value] {
+        if (self)
+            emit(self.data()->*signal)(value);
+    });
+}
 
 void Downloader::stop()
 {
@@ -260,7 +271,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
                     return false;
                 }
                 written += size;
-                emit progress_updated(naming::percentage(written, total));
+                report(&Downloader::progress_updated, naming::percentage(written, total));
                 return true;
             };
 
@@ -306,9 +317,9 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         releasePath(target);
 
     if (error.isEmpty()) {
-        emit download_finished(row);
+        report(&Downloader::download_finished, row);
     } else {
-        emit error_downlaod(row);
+        report(&Downloader::error_downlaod, row);
         diag::out(row);
         diag::out(error);
         diag::out("下载错误");

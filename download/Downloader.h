@@ -73,6 +73,9 @@ protected:
     void run() override;
 
 private:
+    // Sends one of the three signals from the GUI thread.
+    void report(void (Downloader::*signal)(int), int value);
+
     RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of
     // "stem.mp4", "stem (2).mp4", ... that no other file of this download has
@@ -85,4 +88,5 @@ private:
     bool m_submitted = false;
     QSet<QString> m_taken;              // final paths of this download
     std::atomic<bool> m_abort{false};   // mirrors !is_running for the HTTP client
+    const QPointer<Downloader> m_self;  // made on the GUI thread; copied by the pool threads
 };

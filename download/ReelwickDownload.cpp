@@ -88,10 +88,10 @@ void launch(Reelwick *w, const Page &page)
         w->downloader = worker;
         if (previous)
             w->retireThread(previous);
-        // 4.
-        QObject::connect(worker, &Downloader::progress_updated, w, page.progress, Qt::QueuedConnection);
-        QObject::connect(worker, &Downloader::download_finished, w, page.finished, Qt::QueuedConnection);
-        QObject::connect(worker, &Downloader::error_downlaod, w, page.failed, Qt::QueuedConnection);
+        // 4. the worker sends its signals from the GUI thread
+        QObject::connect(worker, &Downloader::progress_updated, w, page.progress);
+        QObject::connect(worker, &Downloader::download_finished, w, page.finished);
+        QObject::connect(worker, &Downloader::error_downlaod, w, page.failed);
         // 5.
         worker->start_download();
         w->trackThread(worker);

@@ -1,5 +1,6 @@
 // The batch page end to end: a real window, its batch worker, a local signing
 // service and local post-list pages; plus the date helpers of the page.
+#include "app/GuiCall.h"
 #include "app/Reelwick.h"
 #include "app/diag.h"
 #include "fakes/FakePostList.h"
@@ -110,7 +111,7 @@ class BatchParseTest : public QObject {
     void waitDone()
     {
         QTRY_VERIFY_WITH_TIMEOUT(w->workerdy_batch && w->workerdy_batch->isFinished(), 20000);
-        QCoreApplication::sendPostedEvents();
+        gui::flush();
     }
 
     QString cell(int row, int column) const

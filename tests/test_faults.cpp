@@ -147,7 +147,7 @@ class FaultsTest : public QObject {
         const QPointer<Worker_dy_single> worker = w->Workerdy;
         QVERIFY(worker);
         QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), 20000);
-        QCoreApplication::sendPostedEvents();
+        gui::flush();
     }
 
     // Parses text on the single page; gives the milliseconds it took.
@@ -303,7 +303,7 @@ private slots:
         w->lineEdit_5->setText(u("https://") + platform.host() + u("/user/MS4wLjABAAAAfaults?from=share"));
         w->dy_batch();
         QTRY_VERIFY_WITH_TIMEOUT(!w->workerdy_batch || w->workerdy_batch->isFinished(), 20000);
-        QCoreApplication::sendPostedEvents();
+        gui::flush();
         QCOMPARE(w->label_7->text(), Worker_dy_batach::giveUpText());
         QCOMPARE(maker.server().requestsTo(u("/crux")).size(), 3);
         QCOMPARE(cap.lines().count(u("出现错误循环重新开始")), 2);

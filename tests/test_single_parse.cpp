@@ -1,6 +1,7 @@
 // Single-link parsing through the real window against the fake platform:
 // rows, placeholders, rejected input, request failures, the detail request as
 // sent, ordering of results, and no secret on standard output.
+#include "app/GuiCall.h"
 #include "app/Reelwick.h"
 #include "app/diag.h"
 #include "fakes/FakePlatform.h"
@@ -67,7 +68,7 @@ class SingleParseTest : public QObject {
         const QPointer<Worker_dy_single> worker = w->Workerdy;
         QVERIFY(worker);
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 15000);
-        QCoreApplication::sendPostedEvents();
+        gui::flush();
     }
 
     void expectInOrder(const diag::Capture &cap, const QStringList &expected)

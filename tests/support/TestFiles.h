@@ -1,5 +1,7 @@
 #pragma once
 // Small file and widget helpers shared by the tests.
+#include "app/GuiCall.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -36,27 +38,25 @@ inline QStringList filesBelow(const QString &root)
     return out;
 }
 
-// Every text a label shows, in order. Worker texts reach the label as queued
-// calls on the application object; the label's text is noted before each such
-// call and once more when the test asks, so each text handed over is seen.
-class LabelHistory : public QObject {
+// Every text a label shows, in order. Worker texts reach the label as calls
+// handed to the GUI thread; the label's text is noted before each such call
+// and once more when the test asks, so each text handed over is seen.
+class LabelHistory {
 public:
+    LabelHistory() = default;
+    LabelHistory(const LabelHistory &) = delete;
+    LabelHistory &operator=(const LabelHistory &) = delete;
+    ~LabelHistory() { gui::setCallObserver(nullptr); }
     void watch(QLabel *label)
     {
         m_label = label;
         m_seen = QStringList{label ? label->text() : QString()};
-        qApp->installEventFilter(this);
+        gui::setCallObserver([this] { note(); });
     }
     QStringList texts()
     {
         note();
         return m_seen.mid(1);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == qApp && event->type() == QEvent::MetaCall)
-            note();
-        return false;
     }
 
 private:

@@ -1,0 +1,159 @@
+#include "app/GuiCall.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace gui {
+namespace {
+
+// Calls waiting for the GUI thread, in the order they were made, and the
+// wake-up of the GUI thread: an event descriptor that a socket notifier of the
+// GUI thread watches. `signalled` says that the descriptor is readable, so
+// that a burst of calls writes it once.
+struct Queue {
+    std::mutex lock;
+    std::deque<std::function<void()>> calls;
+    bool signalled = false;
+    bool watched = false;  // a notifier of the GUI thread watches fd
+    int fd = -1;
+    std::function<void()> observer;      // GUI thread only
+};
+
+Queue &queue()
+{
+    static Queue q;
+    return q;
+}
+
+// A GUI-thread turn serves calls for at most this long, then lets the event
+// loop paint and take input before it serves the rest.
+constexpr qint64 kTurnMs = 8;
+
+void signalLocked(Queue &q)
+{
+    if (q.signalled || q.fd < 0)
+        return;
+    q.signalled = true;
+    const std::uint64_t one = 1;
+    while (::write(q.fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+// Takes the oldest waiting call, if any.
+bool takeOne(std::function<void()> &call)
+{
+    Queue &q = queue();
+    std::lock_guard<std::mutex> locker(q.lock);
+    if (q.calls.empty())
+        return false;
+    call = std::move(q.calls.front());
+    q.calls.pop_front();
+    return true;
+}
+
+void runCall(std::function<void()> &call)
+{
+    if (queue().observer)
+        queue().observer();
+    call();
+}
+
+// One turn of the GUI thread: clears the wake-up, then runs the waiting calls
+// in order; what is left after the turn's time wakes the loop again.
+void serve()
+{
+    Queue &q = queue();
+    {
+        std::lock_guard<std::mutex> locker(q.lock);
+        if (q.fd >= 0) {
+            std::uint64_t count = 0;
+            while (::read(q.fd, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+        }
+        q.signalled = false;
+    }
+    QElapsedTimer turn;
+    turn.start();
+    std::function<void()> call;
+    while (takeOne(call)) {
+        runCall(call);
+        call = nullptr;
+        if (turn.elapsed() >= kTurnMs) {
+            std::lock_guard<std::mutex> locker(q.lock);
+            if (!q.calls.empty()) {
+                if (q.watched)
+                    signalLocked(q);
+                else
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { serve(); }, Qt::QueuedConnection);
+            }
+            return;
+        }
+    }
+}
+
+// Runs in the GUI thread when the application object is made.
+void install()
+{
+    Queue &q = queue();
+    std::lock_guard<std::mutex> locker(q.lock);
+    if (q.fd < 0)
+        q.fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (q.fd < 0 || q.watched)
+        return;
+    auto *notifier = new QSocketNotifier(q.fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { serve(); });
+    QObject::connect(notifier, &QObject::destroyed, [] {
+        std::lock_guard<std::mutex> locker(queue().lock);
+        queue().watched = false;
+    });
+    q.watched = true;
+    q.signalled = false;
+    if (!q.calls.empty())
+        signalLocked(q);
+}
+
+} // namespace
+
+namespace detail {
+
+void enqueue(std::function<void()> call)
+{
+    Queue &q = queue();
+    bool viaQt = false;
+    {
+        std::lock_guard<std::mutex> locker(q.lock);
+        q.calls.push_back(std::move(call));
+        if (q.watched)
+            signalLocked(q);
+        else
+            viaQt = true;
+    }
+    // Without the descriptor (it could not be made) Qt's queue carries the wake-up.
+    if (viaQt)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { serve(); }, Qt::QueuedConnection);
+}
+
+} // namespace detail
+
+void flush()
+{
+    if (!onGuiThread())
+        return;
+    std::function<void()> call;
+    while (takeOne(call)) {
+        runCall(call);
+        call = nullptr;
+    }
+}
+
+void setCallObserver(std::function<void()> observer) { queue().observer = std::move(observer); }
+
+} // namespace gui
+
+static void reelwickInstallGuiCalls() { gui::install(); }
+Q_COREAPP_STARTUP_FUNCTION(reelwickInstallGuiCalls)
