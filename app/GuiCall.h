@@ -90,6 +90,10 @@ inline void setText(const QPointer<QLabel> &label, const QString &text)
     });
 }
 
+// Runs f on the GUI thread after every call already handed over (also when
+// called on the GUI thread).
+inline void afterWaiting(std::function<void()> f) { detail::enqueue(std::move(f)); }
+
 // On the GUI thread: runs at once every call waiting for it, oldest first.
 void flush();
 

@@ -136,10 +136,33 @@ void Reelwick::retireThread(QThread *thread)
 {
     if (!thread)
         return;
-    // Connect first, then look: a thread that ends in between is still freed.
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::UniqueConnection);
-    if (thread->isFinished() || !thread->isRunning())
-        thread->deleteLater();
+    if (!m_retired.contains(thread))
+        m_retired.append(thread);
+    sweepRetired();
+}
+
+void Reelwick::sweepRetired()
+{
+    // The GUI thread looks for the retired threads that have ended, rather
+    // than waiting for QThread's own signal: an ending thread posts no event.
+    for (int i = m_retired.size() - 1; i >= 0; --i) {
+        const QPointer<QThread> t = m_retired.at(i);
+        if (t && t->isRunning())
+            continue;
+        m_retired.removeAt(i);
+        // What the thread handed over before it ended is delivered first.
+        gui::afterWaiting([t] {
+            if (t)
+                t->deleteLater();
+        });
+    }
+    if (!m_retired.isEmpty() && !m_sweepArmed) {
+        m_sweepArmed = true;
+        QTimer::singleShot(100, this, [this] {
+            m_sweepArmed = false;
+            sweepRetired();
+        });
+    }
 }
 
 void Reelwick::shutdownWorkers()

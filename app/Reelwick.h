@@ -101,11 +101,14 @@ public:
 
     // Keeps a replaced worker alive until its thread ends, then frees it.
     void retireThread(QThread *thread);
+    void sweepRetired();
     // Stops downloads and waits for every worker thread (used when closing).
     void shutdownWorkers();
 
     QString m_appDir;
     QList<QPointer<QThread>> m_threads;    // every worker thread handed to retireThread/trackThread
+    QList<QPointer<QThread>> m_retired;    // replaced workers still to be freed
+    bool m_sweepArmed = false;             // a sweep of m_retired is scheduled
     QPointer<QObject> m_versionCheck;      // the version check in flight, if any
     bool m_shutDown = false;
 

@@ -5,7 +5,6 @@
 # failure (a failed test or a sanitizer report) fails the script.
 #   REELWICK_SKIP_SANITIZERS=1  only the normal build and tests
 #   REELWICK_TSAN=0             leave out the ThreadSanitizer stage
-#   REELWICK_TSAN_ALL=1         ThreadSanitizer on every threaded test (see tests/sanitizers/README.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -40,8 +39,7 @@ stage_done
 
 [ "${REELWICK_TSAN:-1}" = 0 ] && exit 0
 
-label=tsan
-[ "${REELWICK_TSAN_ALL:-0}" = 1 ] && label=threaded
+label=threaded
 stage "ThreadSanitizer: threaded tests (build-tsan/, ctest -L $label)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=thread \
   -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null

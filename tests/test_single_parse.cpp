@@ -105,7 +105,9 @@ private slots:
                           {"platform/cookie_detail", kCookieDetail},
                           {"platform/cookie_author", kCookieAuthor},
                           {"network/connect_timeout_ms", u("2000")},
-                          {"network/stall_timeout_ms", u("1500")}});
+                          // long enough for a second parse to finish while
+                          // the first one is held, also in the sanitizer builds
+                          {"network/stall_timeout_ms", u("4000")}});
     }
 
     void init()

@@ -1,5 +1,6 @@
 #include "update/VersionCheck.h"
 
+#include "app/GuiCall.h"
 #include "app/Profile.h"
 
 #include <QJsonArray>
@@ -90,14 +91,22 @@ void VersionCheck::start()
 {
     if (m_thread)
         return;
-    m_thread = QThread::create([this] {
+    // finished() leaves from the GUI thread through the ordered hand-off, not
+    // through QThread's own signal, so the thread never posts a Qt event.
+    const QPointer<VersionCheck> self(this);
+    m_thread = QThread::create([this, self] {
         net::Response answer = net::get(m_url, {}, m_options);
-        std::lock_guard<std::mutex> locker(m_lock);
-        m_response = std::move(answer);
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_response = std::move(answer);
+        }
+        gui::post([self] {
+            if (self)
+                emit self->finished();
+        });
     });
     m_thread->setObjectName(QStringLiteral("version-check"));
     m_thread->setParent(this);
-    connect(m_thread, &QThread::finished, this, &VersionCheck::finished);
     m_thread->start();
 }
 
