@@ -44,7 +44,9 @@ void signalLocked(Queue &q)
     }
 }
 
-// Takes the oldest waiting call, if any.
+// Takes the oldest waiting call, if any. While more calls wait behind it the
+// wake-up stays set: a call that runs a local event loop (a modal wait) still
+// lets the calls behind it run inside that loop.
 bool takeOne(std::function<void()> &call)
 {
     Queue &q = queue();
@@ -53,6 +55,8 @@ bool takeOne(std::function<void()> &call)
         return false;
     call = std::move(q.calls.front());
     q.calls.pop_front();
+    if (!q.calls.empty() && q.watched)
+        signalLocked(q);
     return true;
 }
 
@@ -84,13 +88,10 @@ void serve()
         runCall(call);
         call = nullptr;
         if (turn.elapsed() >= kTurnMs) {
+            // The rest waits for the next turn (the wake-up is still set).
             std::lock_guard<std::mutex> locker(q.lock);
-            if (!q.calls.empty()) {
-                if (q.watched)
-                    signalLocked(q);
-                else
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { serve(); }, Qt::QueuedConnection);
-            }
+            if (!q.calls.empty() && !q.watched)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [] { serve(); }, Qt::QueuedConnection);
             return;
         }
     }

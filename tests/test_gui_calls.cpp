@@ -3,6 +3,7 @@
 #include "app/GuiCall.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -103,6 +104,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(servedWhenTimerFired >= 0, 5000);
         QVERIFY2(servedWhenTimerFired < kCalls / 2,
                  qPrintable(QStringLiteral("timer ran after %1 calls").arg(servedWhenTimerFired)));
+        delete t;
+    }
+
+    // A call that waits in a local event loop (as the upgrade launcher does)
+    // still lets the calls behind it run.
+    void localLoopInsideACallServesLaterCalls()
+    {
+        bool innerRan = false;
+        bool outerDone = false;
+        QThread *t = startThread([&] {
+            gui::post([&] {
+                QEventLoop loop;
+                QTimer guard;  // a bounded wait, never a hung test
+                QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+                guard.start(10000);
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                    if (innerRan)
+                        loop.quit();
+                });
+                poll.start(5);
+                loop.exec();
+                outerDone = true;
+            });
+            gui::post([&] { innerRan = true; });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outerDone, 15000);
+        QVERIFY(innerRan);
+        QVERIFY(t->wait(5000));
         delete t;
     }
 
