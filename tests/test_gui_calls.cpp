@@ -1,6 +1,7 @@
 // The hand-off between worker threads and the GUI thread: order, reads, and a
 // GUI thread that stays responsive under a flood of calls.
 #include "app/GuiCall.h"
+#include "app/RunGate.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,13 +15,33 @@
 
 namespace {
 
-// Runs body on a thread of its own; finished() fires when it ends.
-QThread *startThread(std::function<void()> body)
-{
-    QThread *thread = QThread::create(std::move(body));
-    thread->start();
-    return thread;
-}
+// A thread running body. Its body holds a gate while it runs; end() waits for
+// the thread (serving its GUI calls) and passes the gate, so that everything
+// the body did is ordered before the test reads it or frees the thread.
+class TestThread {
+public:
+    explicit TestThread(std::function<void()> body)
+        : m_thread(QThread::create([this, body = std::move(body)] {
+              const auto running = m_gate.enter();
+              body();
+          }))
+    {
+        m_thread->start();
+    }
+    ~TestThread() { end(); }
+    void end()
+    {
+        if (!m_thread)
+            return;
+        gui::waitServing(m_thread.get());
+        m_gate.pass();
+        m_thread.reset();
+    }
+
+private:
+    RunGate m_gate;
+    std::unique_ptr<QThread> m_thread;
+};
 
 } // namespace
 
@@ -37,9 +58,9 @@ private slots:
         int guiValue = 0;                              // GUI thread only
         std::atomic<int> wrongThread{0};
         std::atomic<int> badReads{0};
-        std::vector<QThread *> threads;
+        std::vector<std::unique_ptr<TestThread>> threads;
         for (int w = 0; w < kWorkers; ++w) {
-            threads.push_back(startThread([&, w] {
+            threads.push_back(std::make_unique<TestThread>([&, w] {
                 for (int i = 0; i < kCalls; ++i) {
                     gui::post([&, w, i] {
                         if (!gui::onGuiThread())
@@ -56,10 +77,8 @@ private slots:
                 }
             }));
         }
-        for (QThread *t : threads) {
-            gui::waitServing(t);
-            delete t;
-        }
+        for (auto &t : threads)
+            t->end();
         QCOMPARE(wrongThread.load(), 0);
         QCOMPARE(badReads.load(), 0);
         QCOMPARE(guiValue, kWorkers * kCalls);
@@ -74,10 +93,8 @@ private slots:
     void eventLoopServesCalls()
     {
         auto served = std::make_shared<std::atomic<int>>(0);
-        QThread *t = startThread([served] { gui::post([served] { ++*served; }); });
+        TestThread t([served] { gui::post([served] { ++*served; }); });
         QTRY_COMPARE_WITH_TIMEOUT(served->load(), 1, 5000);
-        t->wait();
-        delete t;
     }
 
     // A flood of slow calls is served in turns: a timer started by the first
@@ -87,7 +104,7 @@ private slots:
         constexpr int kCalls = 2000;  // 0.2 ms of work each: 400 ms in all
         int served = 0;
         int servedWhenTimerFired = -1;
-        QThread *t = startThread([&] {
+        TestThread t([&] {
             for (int i = 0; i < kCalls; ++i)
                 gui::post([&] {
                     if (served == 0)
@@ -99,12 +116,10 @@ private slots:
                     ++served;
                 });
         });
-        QVERIFY(t->wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(served, kCalls, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(servedWhenTimerFired >= 0, 5000);
         QVERIFY2(servedWhenTimerFired < kCalls / 2,
                  qPrintable(QStringLiteral("timer ran after %1 calls").arg(servedWhenTimerFired)));
-        delete t;
     }
 
     // A call that waits in a local event loop (as the upgrade launcher does)
@@ -113,7 +128,7 @@ private slots:
     {
         bool innerRan = false;
         bool outerDone = false;
-        QThread *t = startThread([&] {
+        TestThread t([&] {
             gui::post([&] {
                 QEventLoop loop;
                 QTimer guard;  // a bounded wait, never a hung test
@@ -132,8 +147,6 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(outerDone, 15000);
         QVERIFY(innerRan);
-        QVERIFY(t->wait(5000));
-        delete t;
     }
 
     // A worker blocked in a read is served while the GUI thread waits for it.
@@ -142,10 +155,9 @@ private slots:
         QLabel label(QStringLiteral("窗口"));
         const QPointer<QLabel> guard(&label);
         QString got;
-        QThread *t = startThread([&] { got = gui::read([guard] { return guard ? guard->text() : QString(); }); });
-        gui::waitServing(t);
+        TestThread t([&] { got = gui::read([guard] { return guard ? guard->text() : QString(); }); });
+        t.end();
         QCOMPARE(got, QStringLiteral("窗口"));
-        delete t;
     }
 };
 
