@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <sys/eventfd.h>
@@ -21,7 +22,12 @@ struct Queue {
     bool signalled = false;
     bool watched = false;  // a notifier of the GUI thread watches fd
     int fd = -1;
-    std::function<void()> observer;      // GUI thread only
+    // GUI thread only: calls already taken out of `calls` (all older than
+    // those still in it), so that the lock is taken once per batch rather
+    // than once per call; and whether the wake-up is known to be set.
+    std::deque<std::function<void()>> inHand;
+    bool armed = false;
+    std::function<void()> observer;
 };
 
 Queue &queue()
@@ -44,19 +50,39 @@ void signalLocked(Queue &q)
     }
 }
 
-// Takes the oldest waiting call, if any. While more calls wait behind it the
-// wake-up stays set: a call that runs a local event loop (a modal wait) still
-// lets the calls behind it run inside that loop.
+// Calls taken out of the shared queue under one lock.
+constexpr std::size_t kBatch = 256;
+
+void armLocked(Queue &q)
+{
+    if (q.watched)
+        signalLocked(q);
+    q.armed = true;
+}
+
+// GUI thread: takes the oldest waiting call, if any. While more calls wait
+// behind it the wake-up stays set: a call that runs a local event loop (a
+// modal wait) still lets the calls behind it run inside that loop.
 bool takeOne(std::function<void()> &call)
 {
     Queue &q = queue();
-    std::lock_guard<std::mutex> locker(q.lock);
-    if (q.calls.empty())
+    if (q.inHand.empty()) {
+        std::lock_guard<std::mutex> locker(q.lock);
+        for (std::size_t n = 0; n < kBatch && !q.calls.empty(); ++n) {
+            q.inHand.push_back(std::move(q.calls.front()));
+            q.calls.pop_front();
+        }
+        if (q.inHand.size() > 1 || !q.calls.empty())
+            armLocked(q);
+    }
+    if (q.inHand.empty())
         return false;
-    call = std::move(q.calls.front());
-    q.calls.pop_front();
-    if (!q.calls.empty() && q.watched)
-        signalLocked(q);
+    call = std::move(q.inHand.front());
+    q.inHand.pop_front();
+    if (!q.inHand.empty() && !q.armed) {
+        std::lock_guard<std::mutex> locker(q.lock);
+        armLocked(q);
+    }
     return true;
 }
 
@@ -80,6 +106,7 @@ void serve()
             }
         }
         q.signalled = false;
+        q.armed = false;
     }
     QElapsedTimer turn;
     turn.start();
@@ -90,7 +117,7 @@ void serve()
         if (turn.elapsed() >= kTurnMs) {
             // The rest waits for the next turn (the wake-up is still set).
             std::lock_guard<std::mutex> locker(q.lock);
-            if (!q.calls.empty() && !q.watched)
+            if ((!q.calls.empty() || !q.inHand.empty()) && !q.watched)
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [] { serve(); }, Qt::QueuedConnection);
             return;
         }
