@@ -80,6 +80,17 @@ bool sameText(const QString &read, const QString &written)
     return read == throughUtf8(written) || read == QString::fromUtf8(written.toUtf8());
 }
 
+// A member of a parsed object, found by walking its keys: Qt 5.15's own
+// lookup (contains/value) misses some long names that mix U+FFFD with a
+// character beyond U+FFFF, although keys() lists them.
+QJsonValue member(const QJsonObject &object, const QString &name)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.key() == name)
+            return it.value();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 QByteArray fromBase64Url(const QByteArray &part)
 {
     return QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -115,8 +126,9 @@ void token(fuzz::Input &in, bool utf16)
                     QString::fromUtf8(claims.at(j).first.toUtf8()) == QString::fromUtf8(claims.at(i).first.toUtf8());
         if (later)
             continue;  // the last of equal names is the one read
-        const QJsonValue v = object.contains(name) ? object.value(name)
-                                                   : object.value(QString::fromUtf8(claims.at(i).first.toUtf8()));
+        QJsonValue v = member(object, name);
+        if (v.isUndefined())
+            v = member(object, QString::fromUtf8(claims.at(i).first.toUtf8()));
         const QVariant &want = claims.at(i).second;
         if (want.type() == QVariant::Bool) {
             require(v.isBool() && v.toBool() == want.toBool(), "a bool claim reads back", QString::fromUtf8(json));
