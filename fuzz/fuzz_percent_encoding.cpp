@@ -120,15 +120,25 @@ void token(fuzz::Input &in, bool utf16)
     const QJsonObject object = doc.object();
     for (int i = 0; i < claims.size(); ++i) {
         const QString name = throughUtf8(claims.at(i).first);
-        bool later = false;
-        for (int j = i + 1; j < claims.size(); ++j)
-            later = later || throughUtf8(claims.at(j).first) == name ||
-                    QString::fromUtf8(claims.at(j).first.toUtf8()) == QString::fromUtf8(claims.at(i).first.toUtf8());
-        if (later)
-            continue;  // the last of equal names is the one read
+        const QString bare = QString::fromUtf8(claims.at(i).first.toUtf8());  // a leading BOM dropped
+        bool unreadable = false;
+        for (int j = 0; j < claims.size(); ++j) {
+            if (j == i)
+                continue;
+            const QString otherName = throughUtf8(claims.at(j).first);
+            const QString otherBare = QString::fromUtf8(claims.at(j).first.toUtf8());
+            // The last of equal names is the one read; and Qt's parser drops
+            // a leading BOM of a key, so "\uFEFFx" and "x" cannot be told apart.
+            if (j > i && (otherName == name || otherBare == bare))
+                unreadable = true;
+            if (otherBare == bare && otherName != name)
+                unreadable = true;
+        }
+        if (unreadable)
+            continue;
         QJsonValue v = member(object, name);
         if (v.isUndefined())
-            v = member(object, QString::fromUtf8(claims.at(i).first.toUtf8()));
+            v = member(object, bare);
         const QVariant &want = claims.at(i).second;
         if (want.type() == QVariant::Bool) {
             require(v.isBool() && v.toBool() == want.toBool(), "a bool claim reads back", QString::fromUtf8(json));
