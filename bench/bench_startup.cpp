@@ -119,11 +119,10 @@ int main(int argc, char **argv)
         res.set_content("{\"update_available\": false}", "application/json");
     });
     answering.start();
-    std::atomic<bool> release{false};
+    ReleaseGate release;
     FakeServer silent(FakeServer::Scheme::Http);
     silent.server().Get("/version-check", [&release](const httplib::Request &, httplib::Response &res) {
-        for (int i = 0; i < 3000 && !release.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        release.waitFor(std::chrono::seconds(30));
         res.set_content("{\"update_available\": false}", "application/json");
     });
     silent.start();
@@ -176,7 +175,7 @@ int main(int argc, char **argv)
         std::printf("\n");
         std::fflush(stdout);
     }
-    release = true;
+    release.open();
     silent.stop();
     answering.stop();
     return 0;

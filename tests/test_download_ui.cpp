@@ -52,7 +52,7 @@ QList<bool> ticks(QTableWidget *t)
 class DownloadUiTest : public QObject {
     Q_OBJECT
     FakeServer tls;
-    std::atomic<bool> release{false};
+    ReleaseGate release;
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<Reelwick> w;
 
@@ -110,7 +110,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        release = true;
+        release.open();
         tls.stop();
     }
 

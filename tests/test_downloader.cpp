@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -56,9 +58,11 @@ struct Recorder : QObject {
 class DownloaderTest : public QObject {
     Q_OBJECT
     FakeServer tls;
-    std::atomic<bool> release{false};
+    ReleaseGate release;
     std::atomic<int> active{0};
     std::atomic<int> maxActive{0};
+    std::mutex countLock;
+    std::condition_variable countChanged;
 
     std::unique_ptr<QTemporaryDir> tmp;
     std::unique_ptr<QSpinBox> spin;
@@ -128,8 +132,7 @@ private slots:
                     sink.write(b.data(), b.size());
                     return true;
                 }
-                for (int i = 0; i < 1000 && !release.load(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                release.waitFor(std::chrono::seconds(10));
                 return false;
             });
         });
@@ -141,7 +144,13 @@ private slots:
             int seen = maxActive.load();
             while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            {
+                // The request stays open for a window in which a wider pool
+                // would start another one; a second request ends the window.
+                std::unique_lock<std::mutex> locker(countLock);
+                countChanged.notify_all();
+                countChanged.wait_for(locker, std::chrono::milliseconds(150), [this] { return active.load() > 1; });
+            }
             --active;
             res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
         });
@@ -150,7 +159,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        release = true;
+        release.open();
         tls.stop();
     }
 

@@ -11,7 +11,7 @@
 class HttpClientTest : public QObject {
     Q_OBJECT
     FakeServer tls;
-    std::atomic<bool> release{false};
+    ReleaseGate release;
 
     net::Options opts(int stallMs = 2000) const
     {
@@ -45,8 +45,7 @@ private slots:
                     sink.write("ab", 2);
                     return true;
                 }
-                for (int i = 0; i < 500 && !release.load(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                release.waitFor(std::chrono::seconds(5));
                 return false;
             });
         });
@@ -57,7 +56,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        release = true;
+        release.open();
         tls.stop();
     }
 
@@ -159,7 +158,7 @@ private slots:
         const net::Response stalled = net::get(tls.baseUrl() + "/stall", {}, opts(1000));
         QVERIFY(!stalled.ok);
         QVERIFY(t.elapsed() < 4500);
-        release = true;
+        release.open();
     }
 
     void refusedConnectionFails()

@@ -75,7 +75,7 @@ class UpdateTest : public QObject {
     Q_OBJECT
     FakeServer server{FakeServer::Scheme::Http};
     FakeServer silent{FakeServer::Scheme::Http};  // accepts and never answers
-    std::atomic<bool> release{false};
+    ReleaseGate release;
     std::mutex lock;
     int replyStatus = 200;
     QByteArray replyBody;
@@ -115,8 +115,7 @@ private slots:
         });
         server.start();
         silent.server().Get("/version-check", [this](const httplib::Request &, httplib::Response &res) {
-            for (int i = 0; i < 1000 && !release.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            release.waitFor(std::chrono::seconds(10));
             res.set_content("{\"update_available\": false}", "application/json");
         });
         silent.start();
@@ -127,7 +126,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        release = true;
+        release.open();
         silent.stop();
         server.stop();
         notice::setShower({});

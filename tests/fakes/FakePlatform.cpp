@@ -89,8 +89,7 @@ FakePlatform::~FakePlatform()
 void FakePlatform::waitForRelease() const
 {
     // A bounded hold: a slow peer, never a hung test.
-    for (int i = 0; i < 1000 && !m_release.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_release.waitFor(std::chrono::seconds(10));
 }
 
 QString FakePlatform::shareAddress(const QString &awemeId) const

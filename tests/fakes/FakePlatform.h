@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include "fakes/ReleaseGate.h"
+
 #include <atomic>
 
 class FakePlatform {
@@ -54,8 +56,8 @@ public:
     static QByteArray playBody();
 
     // Lets held answers (kHeld, the stalling share address) go.
-    void release() { m_release = true; }
-    void hold() { m_release = false; }
+    void release() { m_release.open(); }
+    void hold() { m_release.close(); }
 
     // The detail body for an aweme id (cookie and query are echoed for kEcho).
     QByteArray detailBody(const QString &awemeId, const QByteArray &cookie, const QString &query) const;
@@ -64,5 +66,5 @@ private:
     void waitForRelease() const;
 
     FakeServer m_server;
-    std::atomic<bool> m_release{false};
+    ReleaseGate m_release;
 };

@@ -7,8 +7,7 @@
 FakePostList::FakePostList()
 {
     m_server.server().Get(path().toStdString(), [this](const httplib::Request &req, httplib::Response &res) {
-        for (int i = 0; i < 1000 && m_hold.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_free.waitFor(std::chrono::seconds(10));
         const QString target = QString::fromStdString(req.target);
         const QString cursor = QString::fromStdString(req.get_param_value("max_cursor"));
         std::function<QString(const QString &)> expected;

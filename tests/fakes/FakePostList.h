@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "fakes/ReleaseGate.h"
+
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -49,7 +51,13 @@ public:
     void setSignatureCheck(std::function<QString(const QString &)> expected);
 
     // While held, page requests wait (at most 10 s) before they are answered.
-    void hold(bool on) { m_hold = on; }
+    void hold(bool on)
+    {
+        if (on)
+            m_free.close();
+        else
+            m_free.open();
+    }
 
     QList<RecordedRequest> pageRequests() const { return m_server.requestsTo(path()); }
     // max_cursor of every page request, in order.
@@ -65,5 +73,5 @@ private:
     mutable std::mutex m_lock;
     QHash<QString, Page> m_pages;
     std::function<QString(const QString &)> m_expected;
-    std::atomic<bool> m_hold{false};
+    ReleaseGate m_free{true};  // closed while the listing is held
 };

@@ -16,16 +16,16 @@ QString RecordedRequest::query() const
     return q < 0 ? QString() : target.mid(q + 1);
 }
 
-void serveSlowVideo(httplib::Server &server, const std::string &path, const std::atomic<bool> &release)
+void serveSlowVideo(httplib::Server &server, const std::string &path, const ReleaseGate &release)
 {
     server.Get(path, [&release](const httplib::Request &, httplib::Response &res) {
         res.set_content_provider(64 * 1024 * 1024, "video/mp4", [&release](size_t, size_t, httplib::DataSink &sink) {
-            if (release.load() || !sink.is_writable())
+            if (!sink.is_writable())
                 return false;
             const std::string b(1024, 'z');
             sink.write(b.data(), b.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a slow peer
-            return true;
+            // A slow peer: 1 KiB about every 2 ms, until the test lets go.
+            return !release.waitFor(std::chrono::milliseconds(2));
         });
     });
 }

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <QPair>
 #include <QString>
+#include "fakes/ReleaseGate.h"
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -27,7 +29,7 @@ struct RecordedRequest {
 
 // Serves at path a 64 MiB video that goes out 1 KiB every 2 ms, until release
 // is set: a download still under way whenever the test looks.
-void serveSlowVideo(httplib::Server &server, const std::string &path, const std::atomic<bool> &release);
+void serveSlowVideo(httplib::Server &server, const std::string &path, const ReleaseGate &release);
 
 class FakeServer {
 public:

@@ -25,6 +25,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include "fakes/ReleaseGate.h"
+
 #include <atomic>
 
 class FaultServer {
@@ -66,14 +68,14 @@ public:
     // Bytes of the 50 MiB body that went out so far.
     qint64 hugeBytesSent() const { return m_hugeSent.load(); }
     // Ends every trickle at once (also done by the destructor).
-    void release() { m_release = true; }
+    void release() { m_release.open(); }
     // Connections cut with a reset so far.
     int resets() const { return m_resets.load(); }
 
 private:
     FakeServer m_server;
     std::atomic<bool> m_makerHtml{false};
-    std::atomic<bool> m_release{false};
+    ReleaseGate m_release;
     std::atomic<qint64> m_hugeSent{0};
     std::atomic<int> m_resets{0};
 };
