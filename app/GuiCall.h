@@ -82,12 +82,19 @@ void post(F f)
 }
 
 // Sets a label's text on the GUI thread (dropped when the label is gone).
+// Queues f(owner) onto the GUI thread; dropped when the owner is gone by then.
+template <typename T, typename F>
+void postTo(QPointer<T> owner, F f)
+{
+    post([owner = std::move(owner), f = std::move(f)]() mutable {
+        if (owner)
+            f(owner.data());
+    });
+}
+
 inline void setText(const QPointer<QLabel> &label, const QString &text)
 {
-    post([label, text] {
-        if (label)
-            label->setText(text);
-    });
+    postTo(label, [text](QLabel *l) { l->setText(text); });
 }
 
 // Runs f on the GUI thread after every call already handed over (also when

@@ -66,10 +66,7 @@ void Downloader::report(void (Downloader::*signal)(int), int value)
 {
     // Every signal leaves from the GUI thread, in the order the pool threads
     // sent them; a worker freed in between sends nothing.
-    gui::post([self = m_self, signal, value] {
-        if (self)
-            emit(self.data()->*signal)(value);
-    });
+    gui::postTo(m_self, [signal, value](Downloader *self) { emit(self->*signal)(value); });
 }
 
 void Downloader::stop()

@@ -168,10 +168,8 @@ void Worker_dy_single::url_title_dy_single_time_new_oring(const QString &address
         }
 
         // Sent from the GUI thread, after the texts handed over before it.
-        const QPointer<Worker_dy_single> self(this);
-        gui::post([self, author, downloadAddress, title] {
-            if (self)
-                emit self->result_signal_Dou(author, downloadAddress, title);
+        gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title](Worker_dy_single *self) {
+            emit self->result_signal_Dou(author, downloadAddress, title);
         });
     } catch (...) {
         diag::out("数据获取错误");

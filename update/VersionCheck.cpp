@@ -100,10 +100,7 @@ void VersionCheck::start()
             std::lock_guard<std::mutex> locker(m_lock);
             m_response = std::move(answer);
         }
-        gui::post([self] {
-            if (self)
-                emit self->finished();
-        });
+        gui::postTo(self, [](VersionCheck *check) { emit check->finished(); });
     });
     m_thread->setObjectName(QStringLiteral("version-check"));
     m_thread->setParent(this);
