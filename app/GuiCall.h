@@ -81,7 +81,6 @@ void post(F f)
         detail::enqueue(std::function<void()>(std::move(f)));
 }
 
-// Sets a label's text on the GUI thread (dropped when the label is gone).
 // Queues f(owner) onto the GUI thread; dropped when the owner is gone by then.
 template <typename T, typename F>
 void postTo(QPointer<T> owner, F f)
@@ -92,6 +91,7 @@ void postTo(QPointer<T> owner, F f)
     });
 }
 
+// Sets a label's text on the GUI thread (dropped when the label is gone).
 inline void setText(const QPointer<QLabel> &label, const QString &text)
 {
     postTo(label, [text](QLabel *l) { l->setText(text); });
