@@ -1,10 +1,10 @@
 #include "app/Reelwick.h"
 
 #include "app/AppDir.h"
-#include "app/GuiCall.h"
-#include "app/Profile.h"
-#include "app/config.h"
-#include "app/diag.h"
+#include "base/GuiCall.h"
+#include "base/Profile.h"
+#include "base/config.h"
+#include "base/diag.h"
 #include "net/HttpClient.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // the settings page at start and written the moment the user changes them.
 #include "app/Reelwick.h"
 #include "app/SettingsValues.h"
-#include "app/diag.h"
+#include "base/diag.h"
 
 #include <QFileDialog>
 

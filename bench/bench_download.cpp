@@ -3,7 +3,7 @@
 // same files, from a local HTTP and HTTPS server. Prints figures only.
 //
 //   bench_download [MiB of the single file] [MiB of each of the 8 files]
-#include "app/Profile.h"
+#include "base/Profile.h"
 #include "download/Downloader.h"
 #include "fakes/FakeServer.h"
 #include "parsing/PlatformProfile.h"

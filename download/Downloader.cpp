@@ -1,7 +1,7 @@
 #include "download/Downloader.h"
 
-#include "app/GuiCall.h"
-#include "app/diag.h"
+#include "base/GuiCall.h"
+#include "base/diag.h"
 #include "download/FileNaming.h"
 
 #include <QCheckBox>

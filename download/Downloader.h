@@ -3,7 +3,7 @@
 // one task per selected row, each streaming one video into its .mp4 file.
 // It reports only through its three signals; the window polls its task
 // handles to learn when the whole download has ended.
-#include "app/RunGate.h"
+#include "base/RunGate.h"
 #include "download/SelectionEntry.h"
 #include "net/HttpClient.h"
 

@@ -2,7 +2,7 @@
 // profile with usable time-outs) and the settings store (the thread count is
 // always within the spin box's range when present; an option is on only for
 // the exact text "True").
-#include "app/Profile.h"
+#include "base/Profile.h"
 #include "app/SettingsValues.h"
 #include "FuzzSupport.h"
 

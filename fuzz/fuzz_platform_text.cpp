@@ -1,7 +1,7 @@
 // Fuzzes the extraction of values from pasted text and platform answers, the
 // way the two parse workers and the batch table use them: share-text
 // recognition, the detail answer and a post-list page.
-#include "app/Profile.h"
+#include "base/Profile.h"
 #include "app/Reelwick.h"
 #include "parsing/PlatformProfile.h"
 #include "FuzzSupport.h"

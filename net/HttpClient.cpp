@@ -1,6 +1,6 @@
 #include "net/HttpClient.h"
 
-#include "app/Profile.h"
+#include "base/Profile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The platform's request profile: endpoints, query sets, header sets, address
 // forms and text patterns. Identifiers are inserted as found, with only the
 // bytes that could change an address percent-encoded (see insertable).
-#include "app/Profile.h"
+#include "base/Profile.h"
 #include "net/HttpClient.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 // Lists the posts of one author, page after page, on its own thread.
-#include "app/RunGate.h"
-#include "app/Profile.h"
+#include "base/RunGate.h"
+#include "base/Profile.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/SignatureClient.h"
 

@@ -2,8 +2,8 @@
 // The single-link parse worker: resolves a pasted share link to the video's
 // aweme id, asks the detail API for the video's data and hands the download
 // address, title and author name to the window with one signal.
-#include "app/RunGate.h"
-#include "app/Profile.h"
+#include "base/RunGate.h"
+#include "base/Profile.h"
 
 #include <QLabel>
 #include <QLineEdit>

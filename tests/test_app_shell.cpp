@@ -2,10 +2,10 @@
 // stdout lines, the application directory and the diagnostics helper.
 #include "app/AppDir.h"
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
-#include "app/Profile.h"
+#include "base/Profile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // server: selection, the select-all toggle, launch, status cells, progress
 // bars, the completion poll, and closing the window while downloads run.
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "download/Downloader.h"
 #include "fakes/FakeServer.h"
 #include "support/TestEnv.h"

@@ -1,8 +1,8 @@
 // The download worker against a local HTTPS server: streaming with progress,
 // naming and folders, failures that keep no file and never damage an earlier
 // one, time-outs, stop, and the moment the task list counts as complete.
-#include "app/Profile.h"
-#include "app/diag.h"
+#include "base/Profile.h"
+#include "base/diag.h"
 #include "download/Downloader.h"
 #include "fakes/FakeServer.h"
 #include "parsing/PlatformProfile.h"

@@ -7,7 +7,7 @@
 // real mounts where the test may make them (a private mount namespace, so
 // nothing outlives the process); elsewhere they fall back to a seam.
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "fakes/FaultServer.h"
 #include "parsing/Worker_dy_batach.h"
 #include "parsing/Worker_dy_single.h"

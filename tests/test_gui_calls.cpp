@@ -1,7 +1,7 @@
 // The hand-off between worker threads and the GUI thread: order, reads, and a
 // GUI thread that stays responsive under a flood of calls.
-#include "app/GuiCall.h"
-#include "app/RunGate.h"
+#include "base/GuiCall.h"
+#include "base/RunGate.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

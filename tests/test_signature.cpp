@@ -1,7 +1,7 @@
 // The signing-service client: percent-encoding of the address, the HS256
 // token, and one exchange against a local signing service.
-#include "app/Profile.h"
-#include "app/diag.h"
+#include "base/Profile.h"
+#include "base/diag.h"
 #include "fakes/FakeSigner.h"
 #include "parsing/SignatureClient.h"
 #include "parsing/Worker_dy_batach.h"

@@ -1,9 +1,9 @@
 // Single-link parsing through the real window against the fake platform:
 // rows, placeholders, rejected input, request failures, the detail request as
 // sent, ordering of results, and no secret on standard output.
-#include "app/GuiCall.h"
+#include "base/GuiCall.h"
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "fakes/FakePlatform.h"
 #include "parsing/Worker_dy_single.h"
 #include "support/TestEnv.h"

@@ -3,7 +3,7 @@
 // time limit, a window that keeps working while the check and the upgrade
 // program run, and the message boxes (through the notice seam).
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "fakes/FakeServer.h"
 #include "support/TestEnv.h"
 #include "update/ByteRepr.h"

@@ -1,7 +1,7 @@
 #include "update/VersionCheck.h"
 
-#include "app/GuiCall.h"
-#include "app/Profile.h"
+#include "base/GuiCall.h"
+#include "base/Profile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 // A throw-away application directory for a test, with an optional profile file.
-#include "app/Profile.h"
+#include "base/Profile.h"
 
 #include <QMap>
 #include <QString>

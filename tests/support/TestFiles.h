@@ -1,6 +1,6 @@
 #pragma once
 // Small file and widget helpers shared by the tests.
-#include "app/GuiCall.h"
+#include "base/GuiCall.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Selection, launch, progress and completion: the window's side of a download.
-#include "app/Profile.h"
+#include "base/Profile.h"
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "download/Downloader.h"
 #include "parsing/PlatformProfile.h"
 

@@ -1,4 +1,4 @@
-#include "app/GuiCall.h"
+#include "base/GuiCall.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>

@@ -5,9 +5,9 @@
 // answer is handled here on the GUI thread in the usual order: the answer
 // line, the version lines, the icons, the upgrade launcher, "发现新版本" and
 // finally the notice in label_3.
-#include "app/Profile.h"
+#include "base/Profile.h"
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "update/ByteRepr.h"
 #include "update/Notice.h"
 #include "update/SvgIcons.h"

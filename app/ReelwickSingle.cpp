@@ -1,6 +1,6 @@
 // Single-parse page: the parse button and the single result table.
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 #include "parsing/Worker_dy_single.h"
 
 #include <exception>

@@ -1,8 +1,8 @@
 // Batch page: parse button and batch result table.
 #include "app/Reelwick.h"
 
-#include "app/Profile.h"
-#include "app/diag.h"
+#include "base/Profile.h"
+#include "base/diag.h"
 #include "parsing/BatchDates.h"
 #include "parsing/PlatformProfile.h"
 #include "parsing/Worker_dy_batach.h"

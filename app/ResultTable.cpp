@@ -1,7 +1,7 @@
 // Rows of the two result tables: a check box in column 0, then one text item
 // per column. Element 0 of a row data list is a placeholder and never shown.
 #include "app/Reelwick.h"
-#include "app/diag.h"
+#include "base/diag.h"
 
 #include <QCheckBox>
 #include <QTableWidget>
