@@ -1,10 +1,10 @@
 #pragma once
 // The program's only window: owns every user action and wires the form's
-// widgets to them. The slots of each subsystem are defined in its own folder:
-//   app/       constructor, navigation, folder bootstrap, settings store
-//   parsing/   parse buttons and result tables
-//   download/  selection, launch, progress and completion
-//   update/    version check, icons, upgrade launcher, disclaimer
+// widgets to them. Its slots live in app/, one file per subsystem:
+//   Reelwick.cpp, SettingsStore.cpp      constructor, navigation, folders, settings
+//   ReelwickSingle.cpp, ReelwickBatch.cpp, ResultTable.cpp   parse buttons, result tables
+//   ReelwickDownload.cpp                 selection, launch, progress and completion
+//   ReelwickUpdate.cpp                   version check, icons, upgrade launcher, disclaimer
 #include "download/SelectionEntry.h"
 #include "parsing/BatchEntry.h"
 #include "ui/ReelwickUI.h"

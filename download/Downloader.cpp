@@ -69,6 +69,22 @@ void Downloader::report(void (Downloader::*signal)(int), int value)
     gui::postTo(m_self, [signal, value](Downloader *self) { emit(self->*signal)(value); });
 }
 
+void Downloader::reportProgress(int row, int percentage)
+{
+    Q_UNUSED(row);
+    report(&Downloader::progress_updated, percentage);
+}
+
+void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
+{
+    if (end == Done)
+        report(&Downloader::download_finished, row);
+    else if (end != Exists)
+        report(&Downloader::error_downlaod, row);
+    const QString cause = outcome::cause(result);
+    gui::postTo(m_self, [row, end, cause](Downloader *self) { emit self->row_ended(row, int(end), cause); });
+}
+
 void Downloader::stop()
 {
     is_running.store(false);
@@ -209,6 +225,8 @@ void Downloader::releasePath(const QString &path)
 void Downloader::download(int row, const QString &url, const QString &name, const net::Headers &header_dic)
 {
     QString error;
+    outcome::Kind kind = outcome::Kind::Other;
+    long status = 0;
     QString target;   // the final path, once claimed
     QString partPath; // the temporary file the body is streamed into
     QFile file;
@@ -219,6 +237,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
     try {
         if (!is_running.load()) {
             error = QStringLiteral("the download was stopped");
+            kind = outcome::Kind::Stopped;
         } else {
             net::Options options = net::defaultOptions();
             options.abort = &m_abort;
@@ -227,6 +246,9 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
                 // An error page is no video.
                 if (head.status < 200 || head.status > 299) {
                     error = QStringLiteral("HTTP status %1").arg(head.status);
+                    status = head.status;
+                    kind = (head.status == 403 || head.status == 410) ? outcome::Kind::LinkExpired
+                                                                       : outcome::Kind::HttpStatus;
                     return false;
                 }
                 if (head.hasHeader("content-length")) {
@@ -251,6 +273,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
                 file.setFileName(partPath);
                 if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                     error = file.errorString();
+                    kind = outcome::fromErrno(errno);
                     partPath.clear();  // nothing was created
                     return false;
                 }
@@ -259,32 +282,42 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
             const auto onChunk = [&](const char *data, qint64 size) -> bool {
                 if (!is_running.load()) {
                     error = QStringLiteral("the download was stopped");
+                    kind = outcome::Kind::Stopped;
                     return false;
                 }
                 if (size <= 0)
                     return true;
                 if (file.write(data, size) != size) {
                     error = QStringLiteral("write failed: ") + file.errorString();
+                    kind = outcome::fromErrno(errno);
                     return false;
                 }
                 written += size;
-                report(&Downloader::progress_updated, naming::percentage(written, total));
+                reportProgress(row, naming::percentage(written, total));
                 return true;
             };
 
             const net::Response answer = net::getStream(url, header_dic, onHead, onChunk, options);
-            if (error.isEmpty() && !answer.ok)
+            if (error.isEmpty() && !answer.ok) {
                 error = m_abort.load() ? QStringLiteral("the download was stopped") : answer.error;
+                kind = m_abort.load() ? outcome::Kind::Stopped : answer.kind;
+            }
             if (error.isEmpty() && !file.isOpen())
                 error = QStringLiteral("no answer");
-            if (error.isEmpty() && checkLength && written != total)
+            if (error.isEmpty() && checkLength && written != total) {
                 error = QStringLiteral("the body ended after %1 of %2 bytes").arg(written).arg(total);
-            if (error.isEmpty() && !file.flush())
+                kind = outcome::Kind::Interrupted;
+            }
+            if (error.isEmpty() && !file.flush()) {
+                kind = outcome::fromErrno(errno);
                 error = QStringLiteral("write failed: ") + file.errorString();
+            }
             // On the disk before it takes the final name, so that a crash or a
             // power cut cannot leave a short file under that name.
-            if (error.isEmpty() && ::fsync(file.handle()) != 0)
+            if (error.isEmpty() && ::fsync(file.handle()) != 0) {
+                kind = outcome::fromErrno(errno);
                 error = QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(errno));
+            }
             if (error.isEmpty()) {
                 file.close();
                 if (file.error() != QFileDevice::NoError)
@@ -314,11 +347,12 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         releasePath(target);
 
     if (error.isEmpty()) {
-        report(&Downloader::download_finished, row);
+        reportEnd(row, Done, outcome::Outcome{});
     } else {
-        report(&Downloader::error_downlaod, row);
+        const outcome::Outcome failure = outcome::Outcome::fail(kind, error, status);
+        reportEnd(row, kind == outcome::Kind::Stopped ? Stopped : Failed, failure);
         diag::out(row);
-        diag::out(error);
+        diag::out(outcome::diagnostic(failure));
         diag::out("下载错误");
     }
 }

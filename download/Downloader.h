@@ -3,6 +3,7 @@
 // one task per selected row, each streaming one video into its .mp4 file.
 // It reports only through its three signals; the window polls its task
 // handles to learn when the whole download has ended.
+#include "base/Outcome.h"
 #include "base/RunGate.h"
 #include "download/SelectionEntry.h"
 #include "net/HttpClient.h"
@@ -59,6 +60,10 @@ public:
     QPointer<QCheckBox> Serial_check;
     QPointer<QCheckBox> file_name_is_subfolder_check;
 
+    // How a row ended; sent through row_ended after the row's own
+    // download_finished / error_downlaod (an Exists row sends no other signal).
+    enum RowEnd { Done = 0, Failed = 1, Stopped = 2, Exists = 3 };
+
 public slots:
     // Ends every download before its next chunk; a stopped download keeps no
     // file and is reported through error_downlaod.
@@ -68,6 +73,9 @@ signals:
     void progress_updated(int percentage);
     void download_finished(int row);
     void error_downlaod(int row);
+    // The last word on a row: how it ended and, for a failure, the cause in
+    // the user's words (empty when there are none).
+    void row_ended(int row, int end, const QString &cause);
 
 protected:
     void run() override;
@@ -75,6 +83,10 @@ protected:
 private:
     // Sends one of the three signals from the GUI thread.
     void report(void (Downloader::*signal)(int), int value);
+    // A row's percentage after a non-empty chunk (called on the pool thread).
+    void reportProgress(int row, int percentage);
+    // A row's end: its Part signal, then row_ended.
+    void reportEnd(int row, RowEnd end, const outcome::Outcome &result);
 
     RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of

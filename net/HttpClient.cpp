@@ -11,6 +11,52 @@
 namespace net {
 namespace {
 
+} // namespace
+
+outcome::Kind kindOfCurlCode(int code, const char *errbuf)
+{
+    const auto rc = CURLcode(code);
+    using outcome::Kind;
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Kind::NoNetwork;
+    case CURLE_COULDNT_CONNECT: {
+        const QByteArray text = QByteArray(errbuf).toLower();
+        if (text.contains("no route") || text.contains("network is unreachable"))
+            return Kind::NoNetwork;
+        return Kind::Refused;
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+        return Kind::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return Kind::Tls;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return Kind::Interrupted;
+    default:
+        return Kind::Other;
+    }
+}
+
+namespace {
+
 std::atomic<bool> g_shutdown{false};
 
 // What a transfer has to move within each stall time-out.
@@ -167,11 +213,13 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     t.onChunk = onChunk;
     if (g_shutdown.load()) {
         t.resp.error = QStringLiteral("the program is closing");
+        t.resp.kind = outcome::Kind::Stopped;
         return t.resp;
     }
     CURL *curl = curl_easy_init();
     if (!curl) {
         t.resp.error = QStringLiteral("could not start an HTTP request");
+        t.resp.kind = outcome::Kind::Other;
         return t.resp;
     }
     t.curl = curl;
@@ -233,16 +281,21 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     if (rc == CURLE_OK && !t.stoppedByCaller) {
         t.resp.ok = true;
     } else if (t.stalled && t.trickling) {
+        t.resp.kind = outcome::Kind::TimedOut;
         t.resp.error = QStringLiteral("less than %1 bytes received in %2 ms")
                            .arg(kMinBytesPerStallWindow)
                            .arg(opt.stallTimeoutMs);
     } else if (t.stalled) {
+        t.resp.kind = outcome::Kind::TimedOut;
         t.resp.error = QStringLiteral("no data received for %1 ms").arg(opt.stallTimeoutMs);
     } else if (t.tooLarge) {
+        t.resp.kind = outcome::Kind::TooLarge;
         t.resp.error = QStringLiteral("response larger than %1 bytes").arg(opt.maxBody);
     } else if (t.stoppedByCaller) {
+        t.resp.kind = outcome::Kind::Stopped;
         t.resp.error = QStringLiteral("aborted");
     } else {
+        t.resp.kind = kindOfCurlCode(rc, errbuf);
         t.resp.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     }
     if (list)

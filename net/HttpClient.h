@@ -8,6 +8,8 @@
 // - API bodies capped so that a runaway answer cannot exhaust memory;
 // - the client's own headers are limited to Accept and Accept-Encoding
 //   (compressed bodies are decoded).
+#include "base/Outcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -36,6 +38,7 @@ Options defaultOptions();
 struct Response {
     bool ok = false;      // a complete answer arrived (whatever its status)
     QString error;        // what went wrong when !ok
+    outcome::Kind kind = outcome::Kind::None;  // its kind when !ok
     long status = 0;
     QString finalUrl;     // the address the last redirect led to
     QByteArray body;      // empty for streamed requests
@@ -45,6 +48,9 @@ struct Response {
     bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }
     // The body decoded with the charset the answer declares (UTF-8 when none).
     QString text() const;
+    // The outcome of the transfer: its failure kind and libcurl's text; a
+    // complete answer is None here whatever its status (callers judge that).
+    outcome::Outcome failure() const { return outcome::Outcome{kind, status, error}; }
 };
 
 // Decodes bytes with the charset named in a Content-Type value (UTF-8 when none
@@ -64,6 +70,10 @@ Response getStream(const QString &url, const Headers &headers,
                    const std::function<bool(const Response &head)> &onHead,
                    const std::function<bool(const char *data, qint64 size)> &onChunk,
                    const Options &options = defaultOptions());
+
+// The failure kind of a libcurl result code; errorText (libcurl's error
+// buffer) tells "no route" from "refused" for a failed connect.
+outcome::Kind kindOfCurlCode(int code, const char *errorText);
 
 // Ends every running request and fails every new one (used when the program quits).
 void setShuttingDown(bool on);

@@ -1,0 +1,95 @@
+#include "base/Outcome.h"
+
+#include <cerrno>
+
+namespace outcome {
+
+QString cause(const Outcome &o)
+{
+    switch (o.kind) {
+    case Kind::None:
+        return QString();
+    case Kind::NoNetwork:
+        return QStringLiteral("无法连接网络或域名解析失败");
+    case Kind::Refused:
+        return QStringLiteral("服务器拒绝连接");
+    case Kind::TimedOut:
+        return QStringLiteral("连接超时");
+    case Kind::Tls:
+        return QStringLiteral("安全连接失败");
+    case Kind::HttpStatus:
+        return QStringLiteral("服务器返回状态码 %1").arg(o.status);
+    case Kind::EmptyAnswer:
+        return QStringLiteral("平台返回空内容，Cookie 可能缺失或已过期");
+    case Kind::Unrecognised:
+        return QStringLiteral("无法识别平台返回的内容");
+    case Kind::TooLarge:
+        return QStringLiteral("平台返回的内容过大");
+    case Kind::SigningRejected:
+        return QStringLiteral("签名服务拒绝了请求");
+    case Kind::DiskFull:
+        return QStringLiteral("磁盘空间不足");
+    case Kind::FolderNotWritable:
+        return QStringLiteral("无法写入保存文件夹");
+    case Kind::LinkExpired:
+        return QStringLiteral("链接已失效，请重新解析");
+    case Kind::Interrupted:
+    case Kind::Stopped:
+    case Kind::Other:
+        break;
+    }
+    return QString();
+}
+
+QString withCause(const QString &text, const Outcome &o)
+{
+    const QString c = cause(o);
+    if (c.isEmpty())
+        return text;
+    return text + QStringLiteral("（") + c + QStringLiteral("）");
+}
+
+QString diagnostic(const Outcome &o)
+{
+    const QString c = cause(o);
+    if (c.isEmpty())
+        return o.detail;
+    if (o.detail.isEmpty())
+        return c;
+    return c + QLatin1Char(' ') + o.detail;
+}
+
+bool isTransient(const Outcome &o)
+{
+    switch (o.kind) {
+    case Kind::Refused:
+    case Kind::TimedOut:
+    case Kind::Interrupted:
+        return true;
+    case Kind::HttpStatus:
+        return o.status == 429 || (o.status >= 500 && o.status <= 599);
+    default:
+        return false;
+    }
+}
+
+Kind fromErrno(int err)
+{
+    switch (err) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return Kind::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+        return Kind::FolderNotWritable;
+    default:
+        return Kind::Other;
+    }
+}
+
+} // namespace outcome

@@ -1,0 +1,56 @@
+#pragma once
+// The typed outcome of a request or a download: what kind of failure, beside
+// the technical text. One function (cause) turns a kind into the user's words.
+#include <QString>
+
+namespace outcome {
+
+enum class Kind {
+    None,             // it worked
+    NoNetwork,        // no route, name not resolved
+    Refused,          // the server refused the connection
+    TimedOut,         // connect time-out, stall, or the whole-request limit
+    Tls,              // the secure connection failed (handshake, certificate)
+    Interrupted,      // the connection dropped, the body ended before its length
+    HttpStatus,       // an answer with a status that is no success (status holds it)
+    EmptyAnswer,      // a 2xx answer with an empty body
+    Unrecognised,     // no pattern / member found in the answer
+    TooLarge,         // the answer is larger than the client takes
+    SigningRejected,  // the signing service answered 4xx
+    DiskFull,
+    FolderNotWritable,
+    LinkExpired,      // 403 / 410 on a play address
+    Stopped,          // stopped by the user or by closing the program
+    Other,
+};
+
+struct Outcome {
+    Kind kind = Kind::None;
+    long status = 0;   // for HttpStatus (and LinkExpired, SigningRejected)
+    QString detail;    // technical text for stdout: libcurl's words, a status, an errno text
+
+    bool ok() const { return kind == Kind::None; }
+    static Outcome fail(Kind k, QString detail = QString(), long status = 0)
+    {
+        return Outcome{k, status, std::move(detail)};
+    }
+};
+
+// The user's words for a failure ("" when it worked or when there are none).
+QString cause(const Outcome &o);
+
+// The Part's own text followed by the cause in full-width brackets:
+// "数据获取错误,请重新尝试（连接超时）"; the text alone when there is no cause.
+QString withCause(const QString &text, const Outcome &o);
+
+// The stdout form: the cause, then the technical detail (already free of secrets).
+QString diagnostic(const Outcome &o);
+
+// A failure that may go away when tried again: refused or dropped
+// connections, time-outs, 5xx and 429.
+bool isTransient(const Outcome &o);
+
+// The kind of a file-system failure from its errno value.
+Kind fromErrno(int err);
+
+} // namespace outcome
