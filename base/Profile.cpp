@@ -1,5 +1,8 @@
 #include "base/Profile.h"
 
+#include "base/SecretMask.h"
+#include "base/diag.h"
+
 #include <QFile>
 #include <QHash>
 #include <mutex>
@@ -92,6 +95,10 @@ Profile Profile::current()
 
 void Profile::setCurrent(const Profile &p)
 {
-    std::lock_guard<std::mutex> locker(g_lock);
-    g_current = p;
+    {
+        std::lock_guard<std::mutex> locker(g_lock);
+        g_current = p;
+    }
+    // From now on no worker's line shows these values.
+    diag::setSecrets(QStringLiteral("profile"), profileSecrets(p));
 }

@@ -1,7 +1,12 @@
 #include "base/diag.h"
 
-#include <mutex>
+#include "base/InertText.h"
+#include "base/SecretMask.h"
+
+#include <QMap>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace diag {
 namespace {
@@ -16,16 +21,82 @@ QStringList &captured()
     static QStringList l;
     return l;
 }
+// The secrets by group and the mask made of them. A writer takes the mask
+// under the lock and uses it outside; a new set of secrets makes a new mask.
+struct Secrets {
+    std::mutex lock;
+    QMap<QString, QStringList> groups;
+    std::shared_ptr<const SecretMask> mask = std::make_shared<const SecretMask>();
+};
+Secrets &secrets()
+{
+    static Secrets s;
+    return s;
+}
+void rebuildLocked(Secrets &s)
+{
+    QStringList all;
+    for (const QStringList &values : qAsConst(s.groups))
+        all += values;
+    s.mask = std::make_shared<const SecretMask>(all);
+}
+std::shared_ptr<const SecretMask> currentMask()
+{
+    Secrets &s = secrets();
+    std::lock_guard<std::mutex> locker(s.lock);
+    return s.mask;
+}
 } // namespace
+
+void setSecrets(const QString &group, const QStringList &values)
+{
+    Secrets &s = secrets();
+    std::lock_guard<std::mutex> locker(s.lock);
+    if (values.isEmpty())
+        s.groups.remove(group);
+    else
+        s.groups.insert(group, values);
+    rebuildLocked(s);
+}
+
+void addSecret(const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    Secrets &s = secrets();
+    std::lock_guard<std::mutex> locker(s.lock);
+    QStringList &added = s.groups[QStringLiteral("added")];
+    if (added.contains(value))
+        return;
+    added << value;
+    rebuildLocked(s);
+}
+
+QString safeLine(const QString &line)
+{
+    const std::shared_ptr<const SecretMask> mask = currentMask();
+    const QStringView text(line);
+    QString out;
+    out.reserve(line.size());
+    int plain = 0;
+    for (const SecretMask::Span &span : mask->find(text)) {
+        inert::appendEscaped(out, text.mid(plain, span.from - plain));
+        out.append(SecretMask::hidden());
+        plain = span.to;
+    }
+    inert::appendEscaped(out, text.mid(plain));
+    return out;
+}
 
 void writeLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QString safe = safeLine(line);
+    const QByteArray bytes = safe.toUtf8() + '\n';
     std::lock_guard<std::mutex> locker(lock());
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
     if (g_captures > 0)
-        captured().append(line);
+        captured().append(safe);
 }
 
 Capture::Capture()

@@ -4,6 +4,12 @@
 // Each call writes one whole UTF-8 line: the pieces joined by one blank,
 // followed by a line break, flushed at once. A process-wide lock keeps lines
 // written from several threads whole and unmixed.
+//
+// Every line is made safe on its way out, in one pass: the registered secrets
+// and signed tokens are replaced by "***" (base/SecretMask), and control, ESC
+// and bidi characters that came with outside text are written as visible
+// escapes (base/InertText), so an answer can neither forge a line nor drive
+// the terminal. The program's own texts contain none of those characters.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -33,8 +39,18 @@ inline QString piece(T v)
         return QString::number(v);
 }
 
-// Writes one finished line (no line break inside is added or removed).
+// Writes one finished line, masked and escaped (a line break inside is
+// written as \n).
 void writeLine(const QString &line);
+
+// What writeLine writes for line (without the line break).
+QString safeLine(const QString &line);
+
+// Secrets: the values of a group replace that group's earlier values (the
+// profile registers its values under "profile" whenever it is set); add()
+// registers one more value for the rest of the run. Empty values are ignored.
+void setSecrets(const QString &group, const QStringList &values);
+void addSecret(const QString &value);
 
 // Joins the pieces with one blank and writes them as one line.
 template <typename... Ts>

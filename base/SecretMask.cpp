@@ -1,0 +1,206 @@
+#include "base/SecretMask.h"
+
+#include "base/Profile.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+constexpr int kShortestCookieValue = 4;
+
+quint64 key(int state, char16_t c) { return (quint64(quint32(state)) << 16) | c; }
+
+bool isBase64Url(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'_';
+}
+
+// End of the signed token that starts at i ("eyJ" already seen there), or -1:
+// three non-empty base64url parts joined by two dots.
+int tokenEnd(QStringView text, int i)
+{
+    const int n = int(text.size());
+    int parts = 1;
+    int partLength = 0;
+    int j = i;
+    for (; j < n; ++j) {
+        const char16_t c = text.at(j).unicode();
+        if (isBase64Url(c)) {
+            ++partLength;
+        } else if (c == u'.' && partLength > 0 && parts < 3) {
+            ++parts;
+            partLength = 0;
+        } else {
+            break;
+        }
+    }
+    return parts == 3 && partLength > 0 ? j : -1;
+}
+
+} // namespace
+
+const QString &SecretMask::hidden()
+{
+    static const QString text = QStringLiteral("***");
+    return text;
+}
+
+SecretMask::SecretMask(const QStringList &secrets)
+{
+    m_fail.push_back(0);
+    m_longest.push_back(0);
+    std::unordered_map<char16_t, int> fromRoot;
+    QStringList seen;
+    for (const QString &secret : secrets) {
+        if (secret.isEmpty() || seen.contains(secret))
+            continue;
+        seen << secret;
+        ++m_count;
+        int state = 0;
+        for (const QChar ch : secret) {
+            const char16_t c = ch.unicode();
+            int to = -1;
+            if (state == 0) {
+                const auto it = fromRoot.find(c);
+                if (it != fromRoot.end())
+                    to = it->second;
+            } else {
+                const auto it = m_moves.find(key(state, c));
+                if (it != m_moves.end())
+                    to = it->second;
+            }
+            if (to < 0) {
+                to = int(m_fail.size());
+                m_fail.push_back(0);
+                m_longest.push_back(0);
+                if (state == 0)
+                    fromRoot.emplace(c, to);
+                else
+                    m_moves.emplace(key(state, c), to);
+            }
+            state = to;
+        }
+        m_longest[size_t(state)] = std::max(m_longest[size_t(state)], int(secret.size()));
+    }
+    if (m_count == 0)
+        return;
+    m_root.assign(65536, 0);
+    for (const auto &[c, to] : fromRoot)
+        m_root[c] = to;
+
+    // Breadth first: a state's fall-back is the longest proper suffix of its
+    // path that is also a path of the automaton.
+    std::vector<std::vector<std::pair<char16_t, int>>> children(m_fail.size());
+    for (const auto &[k, to] : m_moves)
+        children[size_t(k >> 16)].emplace_back(char16_t(k & 0xFFFF), to);
+    std::deque<int> queue;
+    for (const auto &[c, to] : fromRoot) {
+        (void)c;
+        queue.push_back(to);
+    }
+    while (!queue.empty()) {
+        const int state = queue.front();
+        queue.pop_front();
+        for (const auto &[c, child] : children[size_t(state)]) {
+            int f = m_fail[size_t(state)];
+            int to = next(f, c);
+            while (to == 0 && f != 0) {
+                f = m_fail[size_t(f)];
+                to = next(f, c);
+            }
+            m_fail[size_t(child)] = to == child ? 0 : to;
+            m_longest[size_t(child)] = std::max(m_longest[size_t(child)], m_longest[size_t(m_fail[size_t(child)])]);
+            queue.push_back(child);
+        }
+    }
+}
+
+// The move from state on c, or 0 (the root) when there is none.
+int SecretMask::next(int state, char16_t c) const
+{
+    if (state == 0)
+        return m_root.empty() ? 0 : m_root[c];
+    const auto it = m_moves.find(key(state, c));
+    return it == m_moves.end() ? 0 : it->second;
+}
+
+std::vector<SecretMask::Span> SecretMask::find(QStringView text, int *steps) const
+{
+    std::vector<Span> spans;
+    const auto add = [&spans](int from, int to) {
+        // Joins the new span with those it overlaps or touches.
+        while (!spans.empty() && spans.back().to >= from) {
+            from = std::min(from, spans.back().from);
+            to = std::max(to, spans.back().to);
+            spans.pop_back();
+        }
+        spans.push_back({from, to});
+    };
+    int moves = 0;
+    int state = 0;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'e' && i + 2 < n && text.at(i + 1) == QLatin1Char('y') && text.at(i + 2) == QLatin1Char('J') &&
+            (i == 0 || !isBase64Url(text.at(i - 1).unicode()))) {
+            const int end = tokenEnd(text, i);
+            if (end > 0) {
+                moves += end - i;
+                add(i, end);
+                i = end - 1;
+                state = 0;
+                continue;
+            }
+        }
+        if (m_count == 0)
+            continue;
+        int to = next(state, c);
+        ++moves;
+        while (to == 0 && state != 0) {
+            state = m_fail[size_t(state)];
+            to = next(state, c);
+            ++moves;
+        }
+        state = to;
+        if (const int length = m_longest[size_t(state)])
+            add(i + 1 - length, i + 1);
+    }
+    if (steps)
+        *steps = moves;
+    return spans;
+}
+
+QString SecretMask::apply(QStringView text) const
+{
+    QString out;
+    int plain = 0;
+    for (const Span &s : find(text)) {
+        out.append(text.data() + plain, s.from - plain);
+        out.append(hidden());
+        plain = s.to;
+    }
+    out.append(text.data() + plain, int(text.size()) - plain);
+    return out;
+}
+
+QStringList profileSecrets(const Profile &profile)
+{
+    QStringList secrets;
+    for (const QString &cookie : {profile.cookieDetail, profile.cookieAuthor}) {
+        for (const QString &pair : cookie.split(QLatin1Char(';'))) {
+            const int eq = pair.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString value = pair.mid(eq + 1).trimmed();
+            if (value.size() >= kShortestCookieValue)
+                secrets << value;
+        }
+    }
+    if (!profile.msToken.isEmpty())
+        secrets << profile.msToken;
+    if (!profile.signingKey.isEmpty())
+        secrets << profile.signingKey;
+    return secrets;
+}
