@@ -1,6 +1,7 @@
 #include "download/FileNaming.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
 
 namespace naming {
 
@@ -74,11 +75,40 @@ QString partName(const QString &fileName)
     return capBytes(stem, kMaxNameBytes - byteLength(tail)) + tail;
 }
 
+bool isDeviceName(const QString &name)
+{
+    // The device is the part before the first dot; Windows ignores blanks after it.
+    QString base = name.left(name.indexOf(QLatin1Char('.')));
+    while (base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    base = base.toUpper();
+    static const QStringList plain{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                   QStringLiteral("NUL")};
+    if (plain.contains(base))
+        return true;
+    return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
+           base.at(3) >= QLatin1Char('1') && base.at(3) <= QLatin1Char('9');
+}
+
 std::optional<QString> authorFolderName(const QString &author)
 {
-    const QString name = capBytes(cleanTitle(author), kMaxNameBytes);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return std::nullopt;
+    static const QString refused = QStringLiteral("/\\<>:\"|?*");
+    QString name = author;
+    for (QChar &c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || refused.contains(c))
+            c = QLatin1Char('_');
+    }
+    name = capBytes(name, kMaxNameBytes);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    // (".", ".." and names of dots and blanks only are empty by now.)
+    if (name.isEmpty() || isDeviceName(name)) {
+        name = capBytes(name, kMaxNameBytes - 1);
+        while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+            name.chop(1);
+        name.prepend(QLatin1Char('_'));
+    }
     return name;
 }
 

@@ -37,10 +37,18 @@ QString fileName(const QString &stem, int number = 1);
 // of the file name, so that distinct files never share a temporary name.
 QString partName(const QString &fileName);
 
-// The author as a folder name: cleaned like a title and cut to one name.
-// Empty, "." and ".." are refused (nothing), so the folder always stays a
-// direct child of the save folder.
+// The author as a folder name, kept as written except what cannot stand in a
+// folder name on Linux, Windows or macOS: "/", "\\", NUL and every other
+// control character and the characters Windows refuses (< > : " | ? *) become
+// "_"; the name is cut to one name's bytes; trailing dots and spaces are
+// dropped; a name that is then empty, "." or "..", or a Windows device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension) gets "_" in front.
+// The result is always one name: the folder stays a direct child of the save
+// folder. (Always a value; the optional is kept for callers that check it.)
 std::optional<QString> authorFolderName(const QString &author);
+
+// True for a Windows device name, with or without an extension ("nul.txt").
+bool isDeviceName(const QString &name);
 
 // Progress of one file: written / total * 100, truncated toward zero, not
 // clamped. With no known total (0 or less) the value is 0.

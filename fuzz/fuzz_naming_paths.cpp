@@ -2,7 +2,9 @@
 // platform, composed exactly as the download worker does it: the cleaned
 // title, the optional row prefix, the optional author folder, the numbered
 // final name and the temporary ".part" name beside it. Every path must stay
-// inside the save folder, one or two names deep, each name at most 255 bytes.
+// inside the save folder, one or two names deep, each name at most 255 bytes;
+// the author folder keeps the name as written, except what no desktop file
+// system takes.
 #include "download/FileNaming.h"
 #include "FuzzSupport.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 using fuzz::require;
 
@@ -28,8 +31,23 @@ QString folderFor(const QString &author, bool subfolder, bool *withAuthor)
     if (!subfolder)
         return saveFolder();
     const std::optional<QString> name = naming::authorFolderName(author);
-    if (!name)
-        return saveFolder();
+    require(bool(name), "every author gets a folder name", author);
+    // A name every desktop file system takes.
+    for (const QChar c : *name)
+        require(c.unicode() >= 0x20 && !(c.unicode() >= 0x7F && c.unicode() <= 0x9F) &&
+                    !QStringLiteral("/\\<>:\"|?*").contains(c),
+                "no refused or control character in the author folder", *name);
+    require(!name->isEmpty() && !name->endsWith(QLatin1Char('.')) && !name->endsWith(QLatin1Char(' ')),
+            "the author folder does not end in a dot or a blank", *name);
+    require(!naming::isDeviceName(*name), "the author folder is no device name", *name);
+    // Kept as written: a name with nothing to change comes back unchanged.
+    if (!author.isEmpty() && !naming::isDeviceName(author) && author.toUtf8().size() <= naming::kMaxNameBytes &&
+        !author.endsWith(QLatin1Char('.')) && !author.endsWith(QLatin1Char(' ')) &&
+        std::none_of(author.begin(), author.end(), [](QChar c) {
+            return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) ||
+                   QStringLiteral("/\\<>:\"|?*").contains(c) || c.isSurrogate();
+        }))
+        require(*name == author, "an author name that every file system takes is kept as written", author);
     *withAuthor = true;
     return saveFolder() + QLatin1Char('/') + *name;
 }

@@ -341,10 +341,11 @@ private slots:
     {
         QTest::addColumn<QString>("author");
         QTest::addColumn<QString>("file");
-        QTest::newRow("../x") << "../x" << "save/x/t.mp4";
-        QTest::newRow("a/../b") << "a/../b" << "save/ab/t.mp4";
-        QTest::newRow("..") << ".." << "save/t.mp4";
-        QTest::newRow("empty") << "" << "save/t.mp4";
+        QTest::newRow("../x") << "../x" << "save/.._x/t.mp4";
+        QTest::newRow("a/../b") << "a/../b" << "save/a_.._b/t.mp4";
+        QTest::newRow("..") << ".." << "save/_/t.mp4";
+        QTest::newRow("empty") << "" << "save/_/t.mp4";
+        QTest::newRow("blank kept") << "Tom Lee" << "save/Tom Lee/t.mp4";
     }
     void authorFolderStaysInsideSaveFolder()
     {

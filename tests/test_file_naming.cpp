@@ -117,37 +117,54 @@ private slots:
         QCOMPARE(naming::partName(name250), name250 + QStringLiteral(".part"));
     }
 
+    // The author's name as written, except what no file system of the three
+    // desktops takes; always one name directly below the save folder.
     void authorFolder_data()
     {
         QTest::addColumn<QString>("author");
-        QTest::addColumn<QString>("folder");  // empty: refused
+        QTest::addColumn<QString>("folder");
         QTest::newRow("plain") << QString::fromUtf8("作者") << QString::fromUtf8("作者");
-        QTest::newRow("dot-dot") << ".." << "";
-        QTest::newRow("dot") << "." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks") << "   " << "";
-        QTest::newRow("a/../b") << "a/../b" << "ab";
-        QTest::newRow("../x") << "../x" << "x";
-        QTest::newRow("backslashes") << "..\\..\\x" << "x";
-        QTest::newRow("absolute") << "/etc" << "etc";
+        QTest::newRow("blanks and dots inside stay") << "Tom Lee" << "Tom Lee";
+        QTest::newRow("title characters stay") << "@tom #1 a.b “q” ＂" << "@tom #1 a.b “q” ＂";
+        QTest::newRow("slashes") << "a/../b" << "a_.._b";
+        QTest::newRow("climbing") << "../x" << ".._x";
+        QTest::newRow("backslashes") << "..\\..\\x" << ".._.._x";
+        QTest::newRow("absolute") << "/etc" << "_etc";
+        QTest::newRow("windows refused") << "a<b>c:d\"e|f?g*h" << "a_b_c_d_e_f_g_h";
+        QTest::newRow("controls") << QString::fromUtf8("a\0b\tc\nd\x1b" "e\x7f" "f\xc2\x85", 13) << "a_b_c_d_e_f_";
+        QTest::newRow("trailing dots and blanks") << "name. . " << "name";
+        QTest::newRow("leading blanks and dots stay") << " .name" << " .name";
+        QTest::newRow("dot-dot") << ".." << "_";
+        QTest::newRow("dot") << "." << "_";
+        QTest::newRow("empty") << "" << "_";
+        QTest::newRow("blanks") << "   " << "_";
+        QTest::newRow("device") << "CON" << "_CON";
+        QTest::newRow("device, lower case") << "nul" << "_nul";
+        QTest::newRow("device with extension") << "aux.txt" << "_aux.txt";
+        QTest::newRow("device with trailing dot") << "PRN." << "_PRN";
+        QTest::newRow("COM1") << "com1" << "_com1";
+        QTest::newRow("LPT9.tar.gz") << "LPT9.tar.gz" << "_LPT9.tar.gz";
+        QTest::newRow("COM0 is no device") << "COM0" << "COM0";
+        QTest::newRow("COM10 is no device") << "COM10" << "COM10";
+        QTest::newRow("CONSOLE is no device") << "CONSOLE" << "CONSOLE";
     }
     void authorFolder()
     {
         QFETCH(QString, author);
         QFETCH(QString, folder);
         const std::optional<QString> got = naming::authorFolderName(author);
-        if (folder.isEmpty()) {
-            QVERIFY(!got);
-        } else {
-            QVERIFY(got);
-            QCOMPARE(*got, folder);
-        }
+        QVERIFY(got);
+        QCOMPARE(*got, folder);
     }
     void longAuthorIsCut()
     {
         const std::optional<QString> got = naming::authorFolderName(QString(200, QChar(0x6C49)));
         QVERIFY(got);
         QCOMPARE(got->toUtf8().size(), 255);
+        // A cut that ends in a blank drops it like any trailing blank.
+        const std::optional<QString> blank = naming::authorFolderName(QString(254, QLatin1Char('a')) + QStringLiteral(" b"));
+        QVERIFY(blank);
+        QCOMPARE(*blank, QString(254, QLatin1Char('a')));
     }
 
     void percentage_data()
