@@ -1,7 +1,15 @@
 #include "app/AppDir.h"
 
+#include "base/diag.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 QString directoryPart(const QString &argument0)
 {
@@ -27,4 +35,42 @@ QString applicationDirectoryFromArgs()
     if (!dir.isEmpty())
         return dir;
     return QCoreApplication::applicationDirPath();
+}
+
+bool isWritableDirectory(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (!info.isDir())
+        return false;
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+#else
+    return info.isWritable();
+#endif
+}
+
+QString workingDirectory(const QString &programDir, bool programDirWritable, const QString &userDataDir)
+{
+    if (programDirWritable || userDataDir.isEmpty())
+        return programDir;
+    QString dir = userDataDir;
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir;
+}
+
+QString chooseWorkingDirectory(const QString &programDir, bool programDirWritable, const QString &userDataDir)
+{
+    const QString dir = workingDirectory(programDir, programDirWritable, userDataDir);
+    if (dir != programDir)
+        diag::out(QStringLiteral("程序文件夹不可写入，工作文件夹位于"), dir);
+    return dir;
+}
+
+QString workingDirectoryFromArgs()
+{
+    const QString programDir = applicationDirectoryFromArgs();
+    if (isWritableDirectory(programDir))
+        return programDir;
+    return chooseWorkingDirectory(programDir, false, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }

@@ -1,6 +1,7 @@
 #include "app/Reelwick.h"
 
 #include "app/AppDir.h"
+#include "app/SettingsValues.h"
 #include "base/GuiCall.h"
 #include "base/Profile.h"
 #include "base/config.h"
@@ -43,7 +44,9 @@ Reelwick::Reelwick(const QString &appDir)
     connect(serial_checkbox, &QCheckBox::toggled, this, [this] { is_checkstate_save(); });
     connect(file_name_is_checkBox, &QCheckBox::toggled, this, [this] { is_checkstate_2_subfolder(); });
     // 8. working folders
-    const QString pathss_speech = appDir.isEmpty() ? applicationDirectoryFromArgs() : appDir;
+    // The program's folder, or the user's data folder when the program's is
+    // read-only (an installed program).
+    const QString pathss_speech = appDir.isEmpty() ? workingDirectoryFromArgs() : appDir;
     m_appDir = pathss_speech;
     check_folders_exist({pathss_speech + QStringLiteral("/config_setting"),
                          pathss_speech + QStringLiteral("/save_video"),
@@ -59,10 +62,17 @@ Reelwick::Reelwick(const QString &appDir)
     if (const std::optional<bool> on = folder_Status_loading())
         file_name_is_checkBox->setChecked(*on);
     // 12. save folder
-    if (settings->contains(QStringLiteral("SERVER/save_file")))
-        lineEdit_2->setText(settings->value(QStringLiteral("SERVER/save_file")).toString());
-    else
+    if (settings->contains(QStringLiteral("SERVER/save_file"))) {
+        // A comma in a hand-edited folder is no list separator. Stored again
+        // as one text, the folder stays whole when the store next writes the
+        // file (it would write the list back as "a, b").
+        bool wasList = false;
+        lineEdit_2->setText(storedSaveFolder(*settings, &wasList));
+        if (wasList)
+            Material_red(QStringLiteral("save_file"), lineEdit_2->text());
+    } else {
         lineEdit_2->setText(pathss_speech + QStringLiteral("/save_video"));
+    }
     // 13, 14. loading the thread count does not write it back
     sinx_pu();
     connect(spinBox_th, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { spinBox_th_setting(); });

@@ -1,6 +1,8 @@
 #include "app/SettingsValues.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 
 std::optional<int> storedThreadCount(const QVariant &stored, int minimum, int maximum, QString *message)
 {
@@ -28,4 +30,44 @@ std::optional<int> storedThreadCount(const QVariant &stored, int minimum, int ma
 bool storedOption(const QVariant &stored)
 {
     return stored.type() == QVariant::String && stored.toString() == QStringLiteral("True");
+}
+
+QString storedText(const QVariant &stored, const std::optional<QByteArray> &raw)
+{
+    if (stored.type() != QVariant::StringList)
+        return stored.toString();
+    if (raw && !raw->contains('"') && !raw->contains('\\'))
+        return QString::fromUtf8(*raw);
+    return stored.toStringList().join(QLatin1Char(','));
+}
+
+std::optional<QByteArray> rawIniValue(const QString &file, const QString &section, const QString &key)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray wantedSection = '[' + section.toUtf8() + ']';
+    const QByteArray wantedKey = key.toUtf8();
+    bool inSection = false;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inSection = line == wantedSection;
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (inSection && eq > 0 && line.left(eq).trimmed() == wantedKey)
+            return line.mid(eq + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+QString storedSaveFolder(const QSettings &settings, bool *wasList)
+{
+    const QVariant stored = settings.value(QStringLiteral("SERVER/save_file"));
+    if (wasList)
+        *wasList = stored.type() == QVariant::StringList;
+    if (stored.type() != QVariant::StringList)
+        return stored.toString();
+    return storedText(stored, rawIniValue(settings.fileName(), QStringLiteral("SERVER"), QStringLiteral("save_file")));
 }
