@@ -1,27 +1,23 @@
 #include "base/GuiCall.h"
 
+#include "base/GuiWake.h"
+
 #include <QElapsedTimer>
-#include <QSocketNotifier>
-#include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace gui {
 namespace {
 
 // Calls waiting for the GUI thread, in the order they were made, and the
-// wake-up of the GUI thread: an event descriptor that a socket notifier of the
-// GUI thread watches. `signalled` says that the descriptor is readable, so
-// that a burst of calls writes it once.
+// wake-up of the GUI thread (base/GuiWake: the platform's way). `signalled`
+// says that the wake-up is set, so that a burst of calls sets it once.
 struct Queue {
     std::mutex lock;
     std::deque<std::function<void()>> calls;
     bool signalled = false;
-    bool watched = false;  // a notifier of the GUI thread watches fd
-    int fd = -1;
+    bool watched = false;  // the GUI thread's wake-up is installed
+    detail::GuiWake wake;
     // GUI thread only: calls already taken out of `calls` (all older than
     // those still in it), so that the lock is taken once per batch rather
     // than once per call; and whether the wake-up is known to be set.
@@ -42,12 +38,10 @@ constexpr qint64 kTurnMs = 8;
 
 void signalLocked(Queue &q)
 {
-    if (q.signalled || q.fd < 0)
+    if (q.signalled || !q.watched)
         return;
     q.signalled = true;
-    const std::uint64_t one = 1;
-    while (::write(q.fd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    q.wake.set();
 }
 
 // Calls taken out of the shared queue under one lock.
@@ -100,11 +94,8 @@ void serve()
     Queue &q = queue();
     {
         std::lock_guard<std::mutex> locker(q.lock);
-        if (q.fd >= 0) {
-            std::uint64_t count = 0;
-            while (::read(q.fd, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-        }
+        if (q.watched)
+            q.wake.clear();
         q.signalled = false;
         q.armed = false;
     }
@@ -129,18 +120,24 @@ void install()
 {
     Queue &q = queue();
     std::lock_guard<std::mutex> locker(q.lock);
-    if (q.fd < 0)
-        q.fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (q.fd < 0 || q.watched)
+    if (q.watched)
         return;
-    auto *notifier = new QSocketNotifier(q.fd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { serve(); });
-    QObject::connect(notifier, &QObject::destroyed, [] {
-        std::lock_guard<std::mutex> locker(queue().lock);
-        queue().watched = false;
-    });
+    if (!q.wake.install(QCoreApplication::instance(), [] { serve(); })) {
+        // Not ready yet (no event dispatcher): try again from the event loop.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { install(); }, Qt::QueuedConnection);
+        return;
+    }
     q.watched = true;
     q.signalled = false;
+    // The wake-up ends with the application object: before its destructor
+    // takes the event loop's parts down, nothing may use them any more.
+    qAddPostRoutine([] {
+        Queue &q = queue();
+        std::lock_guard<std::mutex> locker(q.lock);
+        q.wake.forget();
+        q.watched = false;
+        q.signalled = false;
+    });
     if (!q.calls.empty())
         signalLocked(q);
 }

@@ -25,8 +25,9 @@ inline bool onGuiThread()
 
 namespace detail {
 // Queues a call for the GUI thread. The calls travel through a queue of our
-// own, under its lock, and the GUI thread is woken through a descriptor it
-// watches, so a worker never touches Qt's event queue: every hand-off is
+// own, under its lock, and the GUI thread is woken through base/GuiWake (an
+// eventfd on Linux, the event dispatcher's wakeUp elsewhere), so a worker
+// never touches Qt's event queue: every hand-off is
 // ordered by a lock that is plain to see (also for ThreadSanitizer, which
 // cannot look into Qt's own queue).
 void enqueue(std::function<void()> call);

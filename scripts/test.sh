@@ -3,8 +3,11 @@
 # again under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
 # tests under ThreadSanitizer. Each stage has its own build folder; any
 # failure (a failed test or a sanitizer report) fails the script.
-#   REELWICK_SKIP_SANITIZERS=1  only the normal build and tests
+#   REELWICK_SKIP_SANITIZERS=1  only the normal build and tests (and the portable stage)
 #   REELWICK_TSAN=0             leave out the ThreadSanitizer stage
+#   REELWICK_PORTABLE=0         leave out the portable wake-up stage
+# The last stage builds with -DREELWICK_PORTABLE_WAKE=ON (the GUI thread woken
+# the way every platform but Linux wakes it) and runs the threaded tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -27,9 +30,25 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j2 --timeout 600)
 stage_done
 
-[ "${REELWICK_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
-
 # Sanitizer builds need neither the benchmarks nor the fuzz targets.
+portable_stage() {
+  [ "${REELWICK_PORTABLE:-1}" = 0 ] && return 0
+  stage "Portable wake-up: threaded tests (build-portable/, -DREELWICK_PORTABLE_WAKE=ON, ctest -L threaded)"
+  cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREELWICK_PORTABLE_WAKE=ON \
+    -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
+  local targets
+  targets=$(cd build-portable && ctest -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
+  # shellcheck disable=SC2086
+  cmake --build build-portable -j"$jobs" --target $targets
+  (cd build-portable && ctest --output-on-failure -j2 --timeout 600 -L threaded)
+  stage_done
+}
+
+if [ "${REELWICK_SKIP_SANITIZERS:-0}" = 1 ]; then
+  portable_stage
+  exit 0
+fi
+
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: full suite (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=address \
   -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
@@ -37,7 +56,10 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j2 --timeout 600)
 stage_done
 
-[ "${REELWICK_TSAN:-1}" = 0 ] && exit 0
+if [ "${REELWICK_TSAN:-1}" = 0 ]; then
+  portable_stage
+  exit 0
+fi
 
 label=threaded
 stage "ThreadSanitizer: threaded tests (build-tsan/, ctest -L $label)"
@@ -48,3 +70,5 @@ targets=$(cd build-tsan && ctest -N -L "$label" | sed -n 's/^ *Test *#[0-9]*: */
 cmake --build build-tsan -j"$jobs" --target $targets
 (cd build-tsan && ctest --output-on-failure -j2 --timeout 600 -L "$label")
 stage_done
+
+portable_stage

@@ -1,6 +1,7 @@
 // The hand-off between worker threads and the GUI thread: order, reads, and a
 // GUI thread that stays responsive under a flood of calls.
 #include "base/GuiCall.h"
+#include "base/GuiWake.h"
 #include "base/RunGate.h"
 
 #include <QElapsedTimer>
@@ -95,6 +96,41 @@ private slots:
         auto served = std::make_shared<std::atomic<int>>(0);
         TestThread t([served] { gui::post([served] { ++*served; }); });
         QTRY_COMPARE_WITH_TIMEOUT(served->load(), 1, 5000);
+    }
+
+    // A call from a worker wakes a GUI thread that sleeps in its event loop
+    // (the platform's wake-up, or the portable one when built with it): the
+    // loop ends through the call, long before its guard.
+    void callWakesASleepingLoop()
+    {
+#ifdef REELWICK_PORTABLE_WAKE
+        QCOMPARE(QByteArray(gui::detail::GuiWake::kind()), QByteArray("dispatcher"));
+#elif defined(Q_OS_LINUX)
+        QCOMPARE(QByteArray(gui::detail::GuiWake::kind()), QByteArray("eventfd"));
+#endif
+        for (int round = 0; round < 20; ++round) {
+            QEventLoop loop;
+            bool byCall = false;
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+            guard.start(10000);
+            std::unique_ptr<TestThread> worker;
+            // The worker starts once the loop runs, and posts at once.
+            QTimer::singleShot(0, &loop, [&] {
+                worker = std::make_unique<TestThread>([&] {
+                    gui::post([&] {
+                        byCall = true;
+                        loop.quit();
+                    });
+                });
+            });
+            QElapsedTimer took;
+            took.start();
+            loop.exec();
+            QVERIFY2(byCall, qPrintable(QStringLiteral("round %1: the loop was not woken").arg(round)));
+            QVERIFY(took.elapsed() < 5000);
+        }
     }
 
     // A flood of slow calls is served in turns: a timer started by the first
