@@ -17,28 +17,6 @@ bool isBase64Url(char16_t c)
            c == u'_';
 }
 
-// End of the signed token that starts at i ("eyJ" already seen there), or -1:
-// three non-empty base64url parts joined by two dots.
-int tokenEnd(QStringView text, int i)
-{
-    const int n = int(text.size());
-    int parts = 1;
-    int partLength = 0;
-    int j = i;
-    for (; j < n; ++j) {
-        const char16_t c = text.at(j).unicode();
-        if (isBase64Url(c)) {
-            ++partLength;
-        } else if (c == u'.' && partLength > 0 && parts < 3) {
-            ++parts;
-            partLength = 0;
-        } else {
-            break;
-        }
-    }
-    return parts == 3 && partLength > 0 ? j : -1;
-}
-
 } // namespace
 
 const QString &SecretMask::hidden()
@@ -129,8 +107,9 @@ int SecretMask::next(int state, char16_t c) const
 std::vector<SecretMask::Span> SecretMask::find(QStringView text, int *steps) const
 {
     std::vector<Span> spans;
+    // Spans arrive in the order of their ends; a new one joins those it
+    // overlaps or touches.
     const auto add = [&spans](int from, int to) {
-        // Joins the new span with those it overlaps or touches.
         while (!spans.empty() && spans.back().to >= from) {
             from = std::min(from, spans.back().from);
             to = std::max(to, spans.back().to);
@@ -138,22 +117,39 @@ std::vector<SecretMask::Span> SecretMask::find(QStringView text, int *steps) con
         }
         spans.push_back({from, to});
     };
+    static const char16_t tokenStart[] = u"eyJ";
+    // The signed token being read, if any: where it began, how many parts it
+    // has so far and the length of the last one.
+    int token = -1;
+    int parts = 0;
+    int partLength = 0;
+    bool afterBase64 = false;
     int moves = 0;
     int state = 0;
     const int n = int(text.size());
     for (int i = 0; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c == u'e' && i + 2 < n && text.at(i + 1) == QLatin1Char('y') && text.at(i + 2) == QLatin1Char('J') &&
-            (i == 0 || !isBase64Url(text.at(i - 1).unicode()))) {
-            const int end = tokenEnd(text, i);
-            if (end > 0) {
-                moves += end - i;
-                add(i, end);
-                i = end - 1;
-                state = 0;
-                continue;
+        const bool base64 = isBase64Url(c);
+        if (token >= 0) {
+            if (i - token < 3 && c != tokenStart[i - token]) {
+                token = -1;
+            } else if (base64) {
+                ++partLength;
+            } else if (c == u'.' && partLength > 0 && parts < 3) {
+                ++parts;
+                partLength = 0;
+            } else {
+                if (parts == 3 && partLength > 0)
+                    add(token, i);
+                token = -1;
             }
         }
+        if (token < 0 && c == u'e' && !afterBase64) {
+            token = i;
+            parts = 1;
+            partLength = 1;
+        }
+        afterBase64 = base64;
         if (m_count == 0)
             continue;
         int to = next(state, c);
@@ -167,6 +163,8 @@ std::vector<SecretMask::Span> SecretMask::find(QStringView text, int *steps) con
         if (const int length = m_longest[size_t(state)])
             add(i + 1 - length, i + 1);
     }
+    if (token >= 0 && parts == 3 && partLength > 0)
+        add(token, n);
     if (steps)
         *steps = moves;
     return spans;
