@@ -1,0 +1,23 @@
+# Installs a build into a throw-away prefix and checks that the program, its
+# desktop entry and its icons land where a Linux desktop looks for them.
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<prefix> -P scripts/check-install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/reelwick share/applications/reelwick.desktop
+          share/icons/hicolor/48x48/apps/reelwick.png share/icons/hicolor/256x256/apps/reelwick.png)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "missing after install: ${f}")
+  endif()
+endforeach()
+file(STRINGS "${PREFIX}/share/applications/reelwick.desktop" entry)
+foreach(line "[Desktop Entry]" "Type=Application" "Exec=reelwick" "Icon=reelwick")
+  list(FIND entry "${line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "desktop entry lacks the line ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
