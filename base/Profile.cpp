@@ -82,6 +82,8 @@ Profile Profile::load(const QString &path)
     takeNumber<int>(v, "network/connect_timeout_ms", p.connectTimeoutMs, 1);
     takeNumber<int>(v, "network/stall_timeout_ms", p.stallTimeoutMs, 1);
     takeNumber<int>(v, "network/update_timeout_ms", p.updateTimeoutMs, 1);
+    takeNumber<int>(v, "network/request_timeout_ms", p.requestTimeoutMs, 1);
+    takeNumber<int>(v, "network/max_pages", p.maxPages, 1);
     takeNumber<int>(v, "network/page_tries", p.pageTries, 1);
     takeNumber<int>(v, "network/page_pause_ms", p.pagePauseMs, 0);
     return p;

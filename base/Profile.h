@@ -26,6 +26,8 @@ struct Profile {
     int connectTimeoutMs = 10000;
     int stallTimeoutMs = 30000;   // a transfer that moves less than 1 KiB in this long fails
     int updateTimeoutMs = 8000;   // whole-request limit of the version check
+    int requestTimeoutMs = 60000; // whole-request limit of every other buffered request (not downloads)
+    int maxPages = 1000;          // pages of one author listing at most
     int pageTries = 5;            // tries of one post-list page before giving up
     int pagePauseMs = 1000;       // pause after the first failed try, doubled after each
 

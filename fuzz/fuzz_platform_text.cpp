@@ -3,6 +3,7 @@
 // recognition, the detail answer and a post-list page.
 #include "base/Profile.h"
 #include "app/Reelwick.h"
+#include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
 #include "FuzzSupport.h"
 
@@ -118,6 +119,30 @@ void postListPage(const Profile &p, const QString &text)
     }
 }
 
+// The answers read by their structure (the workers' way): every row is one
+// post's three values, and a web video address gives digits only.
+void structuredAnswers(const Profile &p, const QString &text)
+{
+    const answer::Page page = answer::readPage(text);
+    for (const BatchEntry &e : page.entries) {
+        require(e.size() == 3, "an entry has three values");
+        require(!e.at(0).isEmpty(), "an entry has a video id");
+        bool isNumber = false;
+        e.at(2).trimmed().toLongLong(&isNumber);
+        require(isNumber, "an entry's time is an integer", e.at(2));
+        oneValue(p, platform::playAddress(p, e.at(0)), QStringLiteral("video_id"), e.at(0));
+    }
+    require(page.entries.size() <= page.videoIds.size(), "no more rows than videos");
+    const answer::Detail detail = answer::readDetail(text);
+    if (detail.title)
+        platform::cleanTitle(*detail.title);
+    if (const auto id = platform::webVideoId(p, text)) {
+        require(!id->isEmpty(), "a web video id is not empty");
+        for (QChar ch : *id)
+            require(ch >= QLatin1Char('0') && ch <= QLatin1Char('9'), "a web video id is digits", *id);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -135,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     shareText(profile, text);
     finalAddressAndDetail(profile, text);
     postListPage(profile, text);
+    structuredAnswers(profile, text);
     return 0;
 }

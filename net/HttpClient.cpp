@@ -236,8 +236,9 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(opt.connectTimeoutMs));
-    if (opt.totalTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(opt.totalTimeoutMs));
+    const int totalMs = opt.totalTimeoutMs > 0 ? opt.totalTimeoutMs : (t.streaming ? 0 : opt.bufferedTimeoutMs);
+    if (totalMs > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(totalMs));
     QByteArray bundle;
     if (!opt.extraCaFile.isEmpty()) {
         bundle = caBundle(opt.extraCaFile);
@@ -312,6 +313,7 @@ Options defaultOptions()
     Options o;
     o.connectTimeoutMs = p.connectTimeoutMs;
     o.stallTimeoutMs = p.stallTimeoutMs;
+    o.bufferedTimeoutMs = p.requestTimeoutMs;
     o.extraCaFile = p.extraCaFile;
     return o;
 }

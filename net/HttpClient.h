@@ -26,6 +26,9 @@ struct Options {
     int connectTimeoutMs = 10000;
     int stallTimeoutMs = 30000;   // no byte, or less than 1 KiB, moved in this long: the request fails
     int totalTimeoutMs = 0;       // 0: no limit on the whole request
+    // Whole-request limit of buffered requests (get, postJson) when
+    // totalTimeoutMs is 0; streamed downloads keep only the stall rule.
+    int bufferedTimeoutMs = 0;
     qint64 maxBody = 32LL * 1024 * 1024;  // buffered bodies only; streams are not capped
     QString extraCaFile;
     // Set from another thread to end the request early (checked while it runs).

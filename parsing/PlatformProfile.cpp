@@ -1,6 +1,7 @@
 #include "parsing/PlatformProfile.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace platform {
 
@@ -12,6 +13,28 @@ const QString kBrowserB = kBrowserA + QStringLiteral(" Edg/121.0.0.0");
 namespace {
 QString web(const Profile &p) { return QStringLiteral("https://") + p.webHost; }
 } // namespace
+
+std::optional<QString> webVideoId(const Profile &p, const QString &text)
+{
+    static const QRegularExpression videoPath(QStringLiteral("^/video/(\\d+)/?$"));
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    QRegularExpressionMatchIterator it = pattern::shareAddress().globalMatch(text);
+    while (it.hasNext()) {
+        const QUrl url(it.next().captured(0), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+            continue;
+        const QString authority = url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+        if (authority.compare(p.webHost, Qt::CaseInsensitive) != 0)
+            continue;
+        const QRegularExpressionMatch m = videoPath.match(url.path());
+        if (m.hasMatch())
+            return m.captured(1);
+        const QString modal = QUrlQuery(url).queryItemValue(QStringLiteral("modal_id"));
+        if (digits.match(modal).hasMatch())
+            return modal;
+    }
+    return std::nullopt;
+}
 
 QString insertable(const QString &id)
 {

@@ -12,6 +12,16 @@
 
 namespace platform {
 
+// The largest detail or post-list answer taken. The lazy text patterns run on
+// PCRE2, whose match limit makes a lazy run over more than about 10 million
+// characters report "no match"; every answer up to this size is searched
+// completely, a larger one fails as too large.
+constexpr qint64 kMaxAnswerBytes = 8LL * 1024 * 1024;
+
+// The address of a video on the web host itself (https://<web host>/video/<digits>,
+// or any address of the web host carrying modal_id=<digits>): its aweme id.
+std::optional<QString> webVideoId(const Profile &p, const QString &text);
+
 extern const QString kBrowserA;   // User-Agent of the detail request
 extern const QString kBrowserB;   // User-Agent of the post-list request and downloads
 

@@ -1,6 +1,7 @@
 #pragma once
 // Lists the posts of one author, page after page, on its own thread.
 #include "base/RunGate.h"
+#include "base/Outcome.h"
 #include "base/Profile.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/SignatureClient.h"
@@ -70,6 +71,12 @@ private:
     QString readLine() const;
     std::optional<QDate> readDate(const QPointer<QDateEdit> &editor) const;
 
+    // The cause of a page that arrived but cannot be read.
+    outcome::Outcome unreadablePage(const QString &text, const QString &why) const;
+
     Profile m_profile;
     std::atomic<bool> m_stop{false};
+    outcome::Outcome m_failure;          // of the last failed page request
+    outcome::Outcome m_signingFailure;   // of the last failed signing exchange
+    long m_pageStatus = 0;               // status of the last page received
 };

@@ -3,6 +3,7 @@
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "net/HttpClient.h"
+#include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
 
 #include <QStringList>
@@ -39,10 +40,6 @@ QStringList secretsOf(const Profile &p)
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     return secrets;
 }
-
-struct RequestFailed : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 } // namespace
 
@@ -88,6 +85,11 @@ void Worker_dy_single::Judger()
     const QString text = m_pastedText;
     say(text);
     if (!platform::pattern::shortHost(m_profile.shortHost).match(text).hasMatch()) {
+        // The platform's own video address needs no share link: its id is in it.
+        if (const std::optional<QString> awemeId = platform::webVideoId(m_profile, text)) {
+            parse_aweme_id(*awemeId);
+            return;
+        }
         notify(QStringLiteral("链接不合法"));
         return;
     }
@@ -103,39 +105,62 @@ void Worker_dy_single::Judger()
     url_title_dy_single_time_new_oring(*address);
 }
 
+net::Options Worker_dy_single::requestOptions() const
+{
+    net::Options options = net::defaultOptions();
+    options.connectTimeoutMs = m_profile.connectTimeoutMs;
+    options.stallTimeoutMs = m_profile.stallTimeoutMs;
+    options.bufferedTimeoutMs = m_profile.requestTimeoutMs;
+    options.extraCaFile = m_profile.extraCaFile;
+    options.abort = &m_abort;
+    return options;
+}
+
+void Worker_dy_single::requestFailed(const outcome::Outcome &failure)
+{
+    m_failure = failure;
+    const QString detail = failure.detail.isEmpty() ? QString() : QLatin1Char(' ') + failure.detail;
+    say(outcome::withCause(QStringLiteral("请求错误"), failure) + detail);
+    notify(outcome::withCause(QStringLiteral("请求错误错误,请重新尝试"), failure));
+}
+
 std::optional<QString> Worker_dy_single::dy_single_resp(const QString &address)
 {
     try {
-        net::Options options;
-        options.connectTimeoutMs = m_profile.connectTimeoutMs;
-        options.stallTimeoutMs = m_profile.stallTimeoutMs;
-        options.extraCaFile = m_profile.extraCaFile;
-        options.abort = &m_abort;
-
         // The share link is resolved with the client's own headers only.
-        const net::Response share = net::get(address, {}, options);
-        if (!share.ok)
-            throw RequestFailed(share.error.toStdString());
+        const net::Response share = net::get(address, {}, requestOptions());
+        if (!share.ok) {
+            requestFailed(share.failure());
+            return std::nullopt;
+        }
         say(share.finalUrl);
 
         const std::optional<QString> awemeId = platform::firstValue(platform::pattern::awemeId(), share.finalUrl);
         if (!awemeId)
             return kNoAwemeId;
-        say(QStringLiteral("抖音id获取成功:") + *awemeId);
-
-        // The body counts whatever the status says.
-        const net::Response detail = net::get(platform::detailAddress(m_profile, *awemeId),
-                                              platform::singleVideoHeaders(m_profile, *awemeId), options);
-        if (!detail.ok)
-            throw RequestFailed(detail.error.toStdString());
-        const QString text = detail.text();
-        say(text);
-        return text;
-    } catch (...) {
-        diag::out("请求错误");
-        notify(QStringLiteral("请求错误错误,请重新尝试"));
+        return detail_resp(*awemeId);
+    } catch (const std::exception &e) {
+        requestFailed(outcome::Outcome::fail(outcome::Kind::Other, QString::fromUtf8(e.what())));
         return std::nullopt;
     }
+}
+
+std::optional<QString> Worker_dy_single::detail_resp(const QString &awemeId)
+{
+    say(QStringLiteral("抖音id获取成功:") + awemeId);
+    net::Options options = requestOptions();
+    options.maxBody = platform::kMaxAnswerBytes;
+    // The body counts whatever the status says.
+    const net::Response detail = net::get(platform::detailAddress(m_profile, awemeId),
+                                          platform::singleVideoHeaders(m_profile, awemeId), options);
+    if (!detail.ok) {
+        requestFailed(detail.failure());
+        return std::nullopt;
+    }
+    m_detailStatus = detail.status;
+    const QString text = detail.text();
+    say(text);
+    return text;
 }
 
 void Worker_dy_single::url_title_dy_single_time_new_oring(const QString &address)
@@ -144,35 +169,75 @@ void Worker_dy_single::url_title_dy_single_time_new_oring(const QString &address
         const std::optional<QString> R = dy_single_resp(address);
         if (R && *R == kNoAwemeId)
             return;
-        if (!R)
-            throw RequestFailed("no response text");
-
-        QString downloadAddress = QStringLiteral("获取失败");
-        if (const std::optional<QString> videoId = platform::firstValue(platform::pattern::videoId(), *R)) {
-            say(*videoId);
-            downloadAddress = platform::playAddress(m_profile, *videoId);
-            say(downloadAddress);
-            diag::out("获取成功");
-        }
-
-        QString title = QStringLiteral("标题获取失败");
-        if (const std::optional<QString> found = platform::firstValue(platform::pattern::title(), *R)) {
-            title = platform::cleanTitle(*found);
-            say(title);
-        }
-
-        QString author = QStringLiteral("作者名称获取失败");
-        if (const std::optional<QString> found = platform::firstValue(platform::pattern::authorName(), *R)) {
-            author = *found;
-            say(author);
-        }
-
-        // Sent from the GUI thread, after the texts handed over before it.
-        gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title](Worker_dy_single *self) {
-            emit self->result_signal_Dou(author, downloadAddress, title);
-        });
+        deliver(R);
     } catch (...) {
         diag::out("数据获取错误");
         notify(QStringLiteral("数据获取错误,请重新尝试"));
     }
+}
+
+void Worker_dy_single::parse_aweme_id(const QString &awemeId)
+{
+    std::optional<QString> R;
+    try {
+        R = detail_resp(awemeId);
+    } catch (const std::exception &e) {
+        requestFailed(outcome::Outcome::fail(outcome::Kind::Other, QString::fromUtf8(e.what())));
+    }
+    try {
+        deliver(R);
+    } catch (...) {
+        diag::out("数据获取错误");
+        notify(QStringLiteral("数据获取错误,请重新尝试"));
+    }
+}
+
+void Worker_dy_single::deliver(const std::optional<QString> &R)
+{
+    if (!R) {
+        // No response text: the request's failure, with its cause.
+        diag::out(outcome::withCause(QStringLiteral("数据获取错误"), m_failure));
+        notify(outcome::withCause(QStringLiteral("数据获取错误,请重新尝试"), m_failure));
+        return;
+    }
+    const answer::Detail values = answer::readDetail(*R);
+
+    QString downloadAddress = QStringLiteral("获取失败");
+    if (values.videoId) {
+        say(*values.videoId);
+        downloadAddress = platform::playAddress(m_profile, *values.videoId);
+        say(downloadAddress);
+        diag::out("获取成功");
+    }
+
+    QString title = QStringLiteral("标题获取失败");
+    if (values.title) {
+        title = platform::cleanTitle(*values.title);
+        say(title);
+    }
+
+    QString author = QStringLiteral("作者名称获取失败");
+    if (values.author) {
+        author = *values.author;
+        say(author);
+    }
+
+    // Sent from the GUI thread, after the texts handed over before it.
+    gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title](Worker_dy_single *self) {
+        emit self->result_signal_Dou(author, downloadAddress, title);
+    });
+
+    // A row that can be downloaded is a finished parse; one without a video
+    // says why.
+    if (values.videoId) {
+        notify(QStringLiteral("解析完成"));
+        return;
+    }
+    const outcome::Outcome why =
+        R->trimmed().isEmpty()
+            ? outcome::Outcome::fail(outcome::Kind::EmptyAnswer, QStringLiteral("HTTP status %1").arg(m_detailStatus))
+            : outcome::Outcome::fail(outcome::Kind::Unrecognised,
+                                     QStringLiteral("HTTP status %1, %2 characters").arg(m_detailStatus).arg(R->size()));
+    say(outcome::diagnostic(why));
+    notify(outcome::cause(why));
 }

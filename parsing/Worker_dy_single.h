@@ -3,6 +3,8 @@
 // aweme id, asks the detail API for the video's data and hands the download
 // address, title and author name to the window with one signal.
 #include "base/RunGate.h"
+#include "net/HttpClient.h"
+#include "base/Outcome.h"
 #include "base/Profile.h"
 
 #include <QLabel>
@@ -30,9 +32,14 @@ public:
     // Resolves the share address and fetches the detail API: the response
     // text, the marker "视频号获取失败", or nothing after a failed request.
     std::optional<QString> dy_single_resp(const QString &address);
+    // Fetches the detail API for an aweme id: the response text, or nothing
+    // after a failed request (its outcome kept for the failure texts).
+    std::optional<QString> detail_resp(const QString &awemeId);
     // Runs dy_single_resp, takes the three values out of the response and
     // emits result_signal_Dou.
     void url_title_dy_single_time_new_oring(const QString &address);
+    // The same for an aweme id taken from a web video address (no share link to resolve).
+    void parse_aweme_id(const QString &awemeId);
 
 signals:
     void result_signal_Dou(QString author, QString address, QString title);
@@ -51,8 +58,15 @@ private:
     // blanked out (response texts may echo them).
     void say(const QString &line) const;
     void notify(const QString &text) const;
+    // The request failure: its lines and label texts.
+    void requestFailed(const outcome::Outcome &failure);
+    // Takes the values out of a detail text, emits the row and says how it went.
+    void deliver(const std::optional<QString> &R);
+    net::Options requestOptions() const;
 
     QString m_pastedText;
+    outcome::Outcome m_failure;   // of the last failed request
+    long m_detailStatus = 0;      // status of the detail answer (for stdout only)
     Profile m_profile;
     std::atomic<bool> m_abort{false};
 };

@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QUrlQuery>
 #include <QtTest>
@@ -244,26 +246,29 @@ private slots:
 
     void listingEnds_data()
     {
-        QTest::addColumn<int>("ending");
+        QTest::addColumn<qint64>("secondCursor");   // the next cursor the second page names (-1: no videos)
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("rows");
-        QTest::newRow("next cursor 0") << 0 << 1 << 3;
-        QTest::newRow("page without videos") << 1 << 2 << 3;
-        // A platform that keeps naming the same cursor would list the same
-        // posts forever; the listing ends when the cursor does not move on.
-        QTest::newRow("cursor that does not move on") << 2 << 2 << 6;
+        QTest::addColumn<QString>("line");
+        const qint64 first = 1690000000000LL;
+        QTest::newRow("next cursor 0") << qint64(0) << 1 << 3 << QStringLiteral("条件满足退出循环");
+        QTest::newRow("page without videos") << qint64(-1) << 2 << 3 << QStringLiteral("条件满足退出循环");
+        // Newest first: a cursor that does not go back in time would list for ever.
+        QTest::newRow("same cursor again") << first << 2 << 6 << QStringLiteral("游标未前进，停止获取");
+        QTest::newRow("cursor going up") << first + 1 << 2 << 6 << QStringLiteral("游标未前进，停止获取");
     }
     void listingEnds()
     {
-        QFETCH(int, ending);
+        QFETCH(qint64, secondCursor);
         QFETCH(int, pages);
         QFETCH(int, rows);
-        const qint64 next = ending == 0 ? 0 : 1690000000000LL;
+        QFETCH(QString, line);
+        const qint64 next = secondCursor == 0 ? 0 : 1690000000000LL;
         posts.setPage(0, FakePostList::pageJson(FakePostList::videos(3, "a"), next));
-        if (ending == 1)
+        if (secondCursor < 0)
             posts.setPage(next, FakePostList::pageJson({}, 1680000000000LL));
-        else
-            posts.setPage(next, FakePostList::pageJson(FakePostList::videos(3, "b"), next));
+        else if (secondCursor > 0)
+            posts.setPage(next, FakePostList::pageJson(FakePostList::videos(3, "b"), secondCursor));
         openWindow();
         diag::Capture cap;
         startBatch(profileAddress());
@@ -271,7 +276,87 @@ private slots:
         QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
         QCOMPARE(posts.pageRequests().size(), pages);
         QCOMPARE(w->tableWidget_3->rowCount(), rows);
-        QCOMPARE(count(cap, QStringLiteral("条件满足退出循环")), 1);
+        QCOMPARE(count(cap, line), 1);
+    }
+
+    void listingStopsAtMaxPages()
+    {
+        // A platform that always has one more, older page.
+        for (int i = 0; i < 5; ++i)
+            posts.setPage(i == 0 ? 0 : 1690000000000LL - i, FakePostList::pageJson(FakePostList::videos(1, QString::number(i)),
+                                                                                     1690000000000LL - i - 1));
+        openWindow({{"network/max_pages", "3"}});
+        diag::Capture cap;
+        startBatch(profileAddress());
+        waitDone();
+        QCOMPARE(posts.pageRequests().size(), 3);
+        QCOMPARE(w->tableWidget_3->rowCount(), 3);
+        QCOMPARE(count(cap, QStringLiteral("已达到最大页数，停止获取")), 1);
+        QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
+    }
+
+    // Pages the way the platform writes them: nested "desc" members, the
+    // music owner's nickname after the author's, "&" as \u0026, posts of
+    // 50 KB, one image post; in the platform's member order and shuffled.
+    void realisticPagesPairEveryPost_data()
+    {
+        QTest::addColumn<bool>("shuffled");
+        QTest::newRow("platform order") << false;
+        QTest::newRow("members shuffled") << true;
+    }
+    void realisticPagesPairEveryPost()
+    {
+        QFETCH(bool, shuffled);
+        QList<FakeVideo> videos = FakePostList::videos(18, QStringLiteral("real"));
+        videos[2].desc = QStringLiteral("Sunset <over> the \"bay\"? yes");
+        videos[3].desc = QStringLiteral("第一行\n第二行 été & more");
+        videos[4].desc = QString();
+        const int imagePost = 6;
+        const QByteArray page =
+            FakePostList::realisticPage(videos, 0, QStringLiteral("真作者"), QStringLiteral("配乐人"), shuffled, imagePost);
+        QVERIFY2(page.size() >= 18 * 50 * 1024, qPrintable(QString::number(page.size())));
+        posts.setPage(0, page);
+        openWindow();
+        diag::Capture cap;
+        startBatch(profileAddress());
+        waitDone();
+        QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
+        QList<FakeVideo> expected = videos;
+        expected.removeAt(imagePost);
+        QCOMPARE(w->tableWidget_3->rowCount(), expected.size());
+        for (int row = 0; row < expected.size(); ++row) {
+            QCOMPARE(cell(row, 1), expected.at(row).desc);
+            QCOMPARE(cell(row, 2), play(expected.at(row).uri));
+            QCOMPARE(cell(row, 3), QStringLiteral("真作者"));
+            QCOMPARE(cell(row, 4), Reelwick::timestamp_to_date(expected.at(row).createTime));
+        }
+        QCOMPARE(count(cap, QStringLiteral("跳过非视频作品: ") + videos.at(imagePost).awemeId), 1);
+        QVERIFY(cap.contains(QStringLiteral("真作者")));
+        // The lists of the page's lines, built from the posts.
+        QStringList ids;
+        for (const FakeVideo &v : expected)
+            ids << v.uri;
+        QVERIFY(cap.contains(diag::piece(ids)));
+    }
+
+    void realisticPageDownloadsIntoTheAuthorsFolder()
+    {
+        QList<FakeVideo> videos = FakePostList::videos(2, QStringLiteral("dl"));
+        posts.setPage(0, FakePostList::realisticPage(videos, 0, QStringLiteral("真作者"), QStringLiteral("配乐人"), false));
+        openWindow();
+        startBatch(profileAddress());
+        waitDone();
+        QCOMPARE(w->tableWidget_3->rowCount(), 2);
+        const QString save = dir->path() + QStringLiteral("/saved");
+        w->lineEdit_2->setText(save);
+        w->file_name_is_checkBox->setChecked(true);
+        qobject_cast<QCheckBox *>(w->tableWidget_3->cellWidget(0, 0))->setChecked(true);
+        w->start_download_dy_batch();
+        const QDir folder(save + QStringLiteral("/真作者"));
+        QTRY_COMPARE_WITH_TIMEOUT(folder.entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(folder.filePath(folder.entryList({QStringLiteral("*.mp4")}).first())).size(),
+                                  qint64(FakePostList::playBody().size()), 20000);
+        QCOMPARE(QDir(save).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("真作者")});
     }
 
     void pageVariants_data()
@@ -403,12 +488,14 @@ private slots:
     void persistentFailureGivesUp_data()
     {
         QTest::addColumn<bool>("signerFails");
-        QTest::newRow("signing service always failing") << true;
-        QTest::newRow("page without max_cursor") << false;
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("signing service always failing") << true << QStringLiteral("（服务器返回状态码 503）");
+        QTest::newRow("page without max_cursor") << false << QStringLiteral("（无法识别平台返回的内容）");
     }
     void persistentFailureGivesUp()
     {
         QFETCH(bool, signerFails);
+        QFETCH(QString, cause);
         posts.setPage(0, FakePostList::pageJson(FakePostList::videos(3, "m"), std::nullopt));
         if (signerFails)
             signer.setMode(FakeSigner::Mode::AlwaysFail);
@@ -423,10 +510,35 @@ private slots:
         QCOMPARE(signer.requests().size(), 3);
         QCOMPARE(posts.pageRequests().size(), signerFails ? 0 : 3);
         QCOMPARE(w->tableWidget_3->rowCount(), 0);
-        QCOMPARE(w->label_7->text(), Worker_dy_batach::giveUpText());
+        QCOMPARE(w->label_7->text(), Worker_dy_batach::giveUpText() + cause);
         QCOMPARE(count(cap, QStringLiteral("出现错误循环重新开始")), 2);
         QCOMPARE(count(cap, QStringLiteral("加密xb生成错误")), signerFails ? 3 : 0);
-        QVERIFY(cap.contains(Worker_dy_batach::giveUpText()));
+        QVERIFY(cap.contains(Worker_dy_batach::giveUpText() + cause));
+    }
+
+    void causeOfAFailingPage_data()
+    {
+        QTest::addColumn<QString>("signingKey");
+        QTest::addColumn<bool>("checkSignature");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("signing service refuses the token") << QStringLiteral("wrong-key-000016") << true
+                                                           << QStringLiteral("（签名服务拒绝了请求）");
+        // The platform answers a signature it does not accept with nothing.
+        QTest::newRow("empty page") << kKey << false << QStringLiteral("（平台返回空内容，Cookie 可能缺失或已过期）");
+    }
+    void causeOfAFailingPage()
+    {
+        QFETCH(QString, signingKey);
+        QFETCH(bool, checkSignature);
+        QFETCH(QString, cause);
+        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(1, "c"), 0));
+        if (!checkSignature)
+            posts.setSignatureCheck([](const QString &) { return QStringLiteral("never"); });
+        openWindow({{"maker/signing_key", signingKey}, {"network/page_tries", "1"}});
+        startBatch(profileAddress());
+        waitDone();
+        posts.setSignatureCheck([](const QString &address) { return FakeSigner::signatureFor(address); });
+        QCOMPARE(w->label_7->text(), Worker_dy_batach::giveUpText() + cause);
     }
 
     void closingTheWindowEndsThePause()

@@ -170,12 +170,23 @@ class FaultsTest : public QObject {
         const qint64 ms = parse(text);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(labels.texts(), kParseFailed);
-        QCOMPARE(w->label_3->text(), kParseFailed.last());
+        // Both texts carry the same cause after them, when there is one.
+        const QStringList shown = labels.texts();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).startsWith(kParseFailed.at(0)) && shown.at(1).startsWith(kParseFailed.at(1)),
+                 qPrintable(shown.join('\n')));
+        QCOMPARE(shown.at(0).mid(kParseFailed.at(0).size()), shown.at(1).mid(kParseFailed.at(1).size()));
+        QCOMPARE(w->label_3->text(), shown.last());
         QCOMPARE(w->tableWidget->rowCount(), rows);
-        const int failed = cap.indexOf(u("请求错误"));
+        const auto lineStarting = [&cap](const QString &prefix) {
+            for (int i = 0; i < cap.lines().size(); ++i)
+                if (cap.lines().at(i).startsWith(prefix))
+                    return i;
+            return -1;
+        };
+        const int failed = lineStarting(u("请求错误"));
         QVERIFY2(failed > cap.indexOf(u("抖音单次链接")), qPrintable(cap.lines().join('\n')));
-        QCOMPARE(cap.indexOf(u("数据获取错误")), failed + 1);
+        QCOMPARE(lineStarting(u("数据获取错误")), failed + 1);
         QVERIFY2(ms < withinMs, qPrintable(QString::number(ms)));
     }
 
@@ -275,6 +286,7 @@ private slots:
         const bool measured = !kSanitized && resetPeak();
         const qint64 before = peakKiB();
         expectParseFails(platform.shareAddress(FaultServer::kHuge), 20000);
+        QVERIFY2(w->label_3->text().endsWith(u("（平台返回的内容过大）")), qPrintable(w->label_3->text()));
         const qint64 grown = peakKiB() - before;
         qInfo("detail body: %lld of %lld bytes sent; peak memory grew by %lld KiB", platform.hugeBytesSent(),
               FaultServer::kHugeSize, grown);
@@ -294,7 +306,7 @@ private slots:
         QCOMPARE(cell(w->tableWidget, 0, 2), u("获取失败"));
         QCOMPARE(cell(w->tableWidget, 0, 3), u("作者名称获取失败"));
         QCOMPARE(cell(w->tableWidget, 0, 4), u("未下载"));
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), QStringList{u("无法识别平台返回的内容")});
 
         // The signing service answers HTML: the page is tried three times, then given up.
         maker.setMakerHtml(true);
@@ -336,7 +348,7 @@ private slots:
                  qPrintable(title));
         QCOMPARE(cell(w->tableWidget, 1, 2), play(FaultServer::kBadBytes));
         QCOMPARE(cell(w->tableWidget, 1, 3), FaultServer::kAuthor);
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), QStringList{u("解析完成")});  // the second parse shows the same text
     }
 
     // 7. The disk fills up during a download.

@@ -1,5 +1,6 @@
 // The platform's request profile: the thirteen text patterns on tricky
 // inputs, and the address and header compositions built from the profile.
+#include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
 #include "support/TestEnv.h"
 
@@ -313,6 +314,138 @@ private slots:
             QVERIFY(!h.second.contains('\n') && !h.second.contains('\r'));
         QCOMPARE(platform::playAddress(p, id),
                  "https://127.0.0.1:1/aweme/v1/play/?video_id=" + inserted + "&ratio=1080p&line=0");
+    }
+
+    // Every answer the client takes is searched to its end: a value behind a
+    // gap as long as the largest answer is still found.
+    void largestAnswerIsSearchedCompletely_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("4 video id") << 4 << u("video_id=") << u("\\u0026line=0") << u("");
+        QTest::newRow("5 title") << 5 << u("preview_title") << u(":\"T\"") << u("T");
+        QTest::newRow("7 author") << 7 << u("max_follower_count") << u("nickname:\"A\"") << u("A");
+        QTest::newRow("11 time") << 11 << u("\"desc") << u("create_time\": 17") << u("17");
+        QTest::newRow("12 batch author") << 12 << u("follower_request_status") << u("nickname:\"B\"") << u("B");
+        QTest::newRow("13 cursor") << 13 << u("max_cursor") << u(":42,") << u("42");
+    }
+    void largestAnswerIsSearchedCompletely()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, value);
+        const int gap = int(platform::kMaxAnswerBytes) - before.size() - after.size();
+        const QString text = before + QString(gap, QLatin1Char('x')) + after;
+        QCOMPARE(text.size(), int(platform::kMaxAnswerBytes));
+        const std::optional<QString> found = platform::firstValue(patternNo(n), text);
+        QVERIFY(found.has_value());
+        if (n == 4)  // everything between the start text and the end text
+            QCOMPARE(found->size(), gap);
+        else
+            QCOMPARE(*found, value);
+    }
+
+    void webVideoAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("video page") << u("https://www.example.test/video/7300000000000000001") << u("7300000000000000001");
+        QTest::newRow("trailing slash and query") << u("看 https://www.example.test/video/73/?a=1 啊") << u("73");
+        QTest::newRow("modal_id") << u("https://www.example.test/discover?modal_id=7301") << u("7301");
+        QTest::newRow("modal_id among others") << u("https://WWW.example.test/user/x?a=1&modal_id=7302#c") << u("7302");
+        QTest::newRow("second address") << u("https://a.test/video/1 https://www.example.test/video/7303") << u("7303");
+        QTest::newRow("other host") << u("https://www.example.test.evil/video/7304") << kNone;
+        QTest::newRow("not digits") << u("https://www.example.test/video/73x") << kNone;
+        QTest::newRow("modal_id not digits") << u("https://www.example.test/?modal_id=7305&x") << u("7305");
+        QTest::newRow("modal_id empty") << u("https://www.example.test/?modal_id=") << kNone;
+        QTest::newRow("deeper path") << u("https://www.example.test/video/7306/comments") << kNone;
+    }
+    void webVideoAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, id);
+        QCOMPARE(platform::webVideoId(p, text).value_or(kNone), id);
+    }
+
+    // A value missing from its post is searched in that post's own text, never
+    // taken from the post after it.
+    void missingValuesStayWithTheirPost_data()
+    {
+        QTest::addColumn<QString>("firstPost");
+        QTest::addColumn<QStringList>("firstEntry");   // empty: the post gives no row
+        const QString video = u(R"("video":{"play_addr":{"uri":"u0"}})");
+        QTest::newRow("all in place") << u(R"({"aweme_id":"1","desc":"d0","create_time":100,)") + video + u("}")
+                                      << QStringList{u("u0"), u("d0"), u("100")};
+        QTest::newRow("time as text") << u(R"({"aweme_id":"1","desc":"d0","create_time":"100",)") + video + u("}")
+                                      << QStringList{u("u0"), u("d0"), u("100")};
+        QTest::newRow("no time") << u(R"({"aweme_id":"1","desc":"d0",)") + video + u("}") << QStringList();
+        QTest::newRow("no desc") << u(R"({"aweme_id":"1","create_time":100,)") + video + u("}") << QStringList();
+        QTest::newRow("time nested under a desc member")
+            << u(R"({"aweme_id":"1","desc":"d0","extra":{"desc_x":1,"create_time": 90},)") + video + u("}")
+            << QStringList{u("u0"), u("d0"), u("90")};
+        QTest::newRow("video with more members") << u(R"({"aweme_id":"1","desc":"d0","create_time":100,"video":)"
+                                               R"({"play_addr":{"uri":"u9","x":[1]}, "bad": {"play_addr": 1}}})")
+                                          << QStringList{u("u9"), u("d0"), u("100")};
+    }
+    void missingValuesStayWithTheirPost()
+    {
+        QFETCH(QString, firstPost);
+        QFETCH(QStringList, firstEntry);
+        const QString second = u(R"({"aweme_id":"2","desc":"d1","create_time":200,"author":{"nickname":"N"},)"
+                                 R"("video":{"play_addr":{"uri":"u1"}}})");
+        const answer::Page page =
+            answer::readPage(u(R"({"max_cursor":5,"aweme_list":[)") + firstPost + u(",") + second + u("]}"));
+        QVERIFY(page.json);
+        QCOMPARE(page.cursorText, std::optional<QString>(u("5")));
+        BatchEntries expected;
+        if (!firstEntry.isEmpty())
+            expected << firstEntry;
+        expected << QStringList{u("u1"), u("d1"), u("200")};
+        QCOMPARE(page.entries, expected);
+        QVERIFY(page.skipped.isEmpty());
+    }
+
+    void postsWithoutAVideoAreSkipped()
+    {
+        const answer::Page page = answer::readPage(
+            u(R"({"max_cursor":0,"aweme_list":[{"aweme_id":"1","desc":"a","create_time":1,"images":[{"uri":"i"}],)"
+              R"("video":{"play_addr":{"uri":"music"}}},{"aweme_id":"2","desc":"b","create_time":2,"video":null},)"
+              R"({"aweme_id":"3","desc":"c","create_time":3,"images":[],"video":{"play_addr":{"uri":"v3"}}}]})"));
+        QCOMPARE(page.skipped, (QStringList{u("1"), u("2")}));
+        QCOMPARE(page.entries, (BatchEntries{{u("v3"), u("c"), u("3")}}));
+        QCOMPARE(page.videoIds, QStringList{u("v3")});
+        QCOMPARE(page.author, std::optional<QString>());
+    }
+
+    void pageThatIsNotJsonIsReadByPatterns()
+    {
+        const answer::Page page = answer::readPage(
+            u(R"(for(;;);{"max_cursor":7,"aweme_list":[{"desc":"a","create_time":1,"video":{"play_addr":{"uri":"v1"}},)"
+              R"("author":{"follower_request_status":0,"nickname":"N"}},{"desc":"b","create_time":2,)"
+              R"("video":{"play_addr":{"uri":"v2"}}}]})"));
+        QVERIFY(!page.json);
+        QCOMPARE(page.cursorText, std::optional<QString>(u("7")));
+        QCOMPARE(page.author, std::optional<QString>(u("N")));
+        QCOMPARE(page.entries, (BatchEntries{{u("v1"), u("a"), u("1")}, {u("v2"), u("b"), u("2")}}));
+    }
+
+    void detailFallsBackToItsOwnText()
+    {
+        // The video id only in an address of the video's own text.
+        const answer::Detail d = answer::readDetail(
+            u(R"({"aweme_detail":{"desc":"D","preview_title":"","author":{"nickname":"A"},)"
+              R"("video":{"play_addr":{"url_list":["https://x/play/?video_id=V\u0026line=0"]}}},)"
+              R"("other":{"url":"video_id=W\u0026line=0"}})"));
+        QVERIFY(d.json);
+        QCOMPARE(d.videoId, std::optional<QString>(u("V")));
+        QCOMPARE(d.title, std::optional<QString>(u("D")));
+        QCOMPARE(d.author, std::optional<QString>(u("A")));
+        const answer::Detail none = answer::readDetail(u(R"({"status_code":8,"aweme_detail":null,)"
+                                                         R"("x":"video_id=W\u0026line=0"})"));
+        QVERIFY(none.json && !none.videoId && !none.title && !none.author);
     }
 };
 

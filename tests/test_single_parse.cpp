@@ -5,6 +5,7 @@
 #include "app/Reelwick.h"
 #include "base/diag.h"
 #include "fakes/FakePlatform.h"
+#include "parsing/PlatformAnswer.h"
 #include "parsing/Worker_dy_single.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -95,9 +96,9 @@ class SingleParseTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    QMap<QString, QString> baseProfile() const
     {
-        dir.writeProfile({{"platform/web_host", fake.webHost()},
+        return {{"platform/web_host", fake.webHost()},
                           {"platform/short_host", fake.shortHost()},
                           {"platform/detail_webid", kWebid},
                           {"platform/post_webid", u("7300000000000000102")},
@@ -107,8 +108,10 @@ private slots:
                           {"network/connect_timeout_ms", u("2000")},
                           // long enough for a second parse to finish while
                           // the first one is held, also in the sanitizer builds
-                          {"network/stall_timeout_ms", u("4000")}});
+                          {"network/stall_timeout_ms", u("4000")}};
     }
+
+    void initTestCase() { dir.writeProfile(baseProfile()); }
 
     void init()
     {
@@ -139,9 +142,9 @@ private slots:
         expectInOrder(cap, {text, share, u("抖音单次链接"), finalAddress, u("抖音id获取成功:") + FakePlatform::kFull, body,
                             FakePlatform::videoIdFor(FakePlatform::kFull), playOf(FakePlatform::kFull), u("获取成功"),
                             u("夏日 海边 vlog 第1集 #旅行"), FakePlatform::kAuthor, u("添加成功")});
-        // Success changes no status text.
+        // A row with a video ends the parse with its word.
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), QStringList{u("解析完成")});
 
         // The share link went to the short-link host with the client's own headers only.
         const QList<RecordedRequest> shares = fake.server().requestsTo(u("/s/") + FakePlatform::kFull);
@@ -190,13 +193,20 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("hasAddress");
         QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("label");
         const QString title = u("夏日 海边 vlog 第1集 #旅行");
-        QTest::newRow("empty body") << FakePlatform::kEmpty << u("标题获取失败") << false << u("作者名称获取失败");
-        QTest::newRow("no title") << FakePlatform::kNoTitle << u("标题获取失败") << true << FakePlatform::kAuthor;
-        QTest::newRow("no author") << FakePlatform::kNoAuthor << title << true << u("作者名称获取失败");
-        QTest::newRow("no video id") << FakePlatform::kNoVideo << title << false << FakePlatform::kAuthor;
-        // Cut at the escaped quote; the escaped line break arrives as the letter n.
-        QTest::newRow("escaped title") << FakePlatform::kEscaped << u("第一行n第二行 ") << true << FakePlatform::kAuthor;
+        const QString done = u("解析完成");
+        QTest::newRow("empty body") << FakePlatform::kEmpty << u("标题获取失败") << false << u("作者名称获取失败")
+                                    << u("平台返回空内容，Cookie 可能缺失或已过期");
+        // Without a preview title the video's description is its title.
+        QTest::newRow("no preview title") << FakePlatform::kNoTitle << u("海边 #旅行") << true << FakePlatform::kAuthor
+                                          << done;
+        QTest::newRow("no author") << FakePlatform::kNoAuthor << title << true << u("作者名称获取失败") << done;
+        QTest::newRow("no video id") << FakePlatform::kNoVideo << title << false << FakePlatform::kAuthor
+                                     << u("无法识别平台返回的内容");
+        // Escapes decoded (quotes, line break, \u), then the nine characters removed.
+        QTest::newRow("escaped title") << FakePlatform::kEscaped << u("Sunset over the bay yes\nété & end") << true
+                                       << FakePlatform::kAuthor << done;
     }
     void missingValuesBecomePlaceholders()
     {
@@ -204,19 +214,91 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, hasAddress);
         QFETCH(QString, author);
+        QFETCH(QString, label);
+        diag::Capture cap;
         parseText(fake.shareAddress(awemeId));
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
         checkRow(0, title, hasAddress ? playOf(awemeId) : u("获取失败"), author);
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), QStringList{label});
+        if (!hasAddress) {  // the cause is on stdout too, with its detail
+            const QStringList lines = cap.lines().filter(label + u(" HTTP status 200"));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(label), qPrintable(lines.first()));
+        }
+    }
+
+    void answersThatAreNotJson_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("author");
+        // The patterns on the whole text, as the platform's older answers were read.
+        QTest::newRow("JSON with a tail") << u(R"({"aweme_detail":{"preview_title":"T1","author":{"max_follower_count":1,)"
+                                              R"("nickname":"A1"},"url":"x?video_id=vid1\u0026line=0"}} <!-- cached -->)")
+                                          << u("T1") << u("A1");
+    }
+    void answersThatAreNotJson()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        QFETCH(QString, author);
+        const answer::Detail d = answer::readDetail(body);
+        QVERIFY(!d.json);
+        QCOMPARE(d.title, std::optional<QString>(title));
+        QCOMPARE(d.author, std::optional<QString>(author));
+        QCOMPARE(d.videoId, std::optional<QString>(u("vid1")));
+    }
+
+    void webVideoAddressNeedsNoShareLink_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("video page") << u("/video/") + FakePlatform::kFull;
+        QTest::newRow("video page with a query") << u("/video/") + FakePlatform::kFull + u("?modeFrom=user");
+        QTest::newRow("modal_id on discover") << u("/discover?modal_id=") + FakePlatform::kFull;
+        QTest::newRow("modal_id on a user page") << u("/user/MS4wLjABAAAAx?from=tab&modal_id=") + FakePlatform::kFull;
+    }
+    void webVideoAddressNeedsNoShareLink()
+    {
+        QFETCH(QString, path);
+        parseText(u("看看 ") + web(path) + u(" 好看"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        checkRow(0, u("夏日 海边 vlog 第1集 #旅行"), playOf(FakePlatform::kFull), FakePlatform::kAuthor);
+        finishWorker();
+        QCOMPARE(labels.texts(), QStringList{u("解析完成")});
+        // One request: the detail, for the id of the address.
+        const QList<RecordedRequest> all = fake.server().requests();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all.at(0).path, u("/aweme/v1/web/aweme/detail/"));
+        QVERIFY(all.at(0).query().contains(u("&aweme_id=") + FakePlatform::kFull + u("&")));
+    }
+
+    void wholeRequestLimit()
+    {
+        // A detail answer that keeps coming, fast enough never to stall.
+        QMap<QString, QString> profile = baseProfile();
+        profile.insert(u("network/request_timeout_ms"), u("1500"));
+        dir.writeProfile(profile);
+        w = std::make_unique<Reelwick>(dir.path());
+        labels.watch(w->label_3);
+        dir.writeProfile(baseProfile());
+        diag::Capture cap;
+        QElapsedTimer clock;
+        clock.start();
+        parseText(fake.shareAddress(FakePlatform::kTrickle));
+        finishWorker();
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(labels.texts(),
+                 (QStringList{u("请求错误错误,请重新尝试（连接超时）"), u("数据获取错误,请重新尝试（连接超时）")}));
+        QCOMPARE(w->tableWidget->rowCount(), 0);
     }
 
     void rejectedText_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
-        QTest::newRow("web-host video address")
-            << web(u("/video/") + FakePlatform::kFull + u("?previous_page=app_code_link"));
+        QTest::newRow("web-host address without a video") << web(u("/user/MS4wLjABAAAAx?modal_id=abc"));
+        QTest::newRow("video address on another host") << u("https://example.invalid/video/7300000000000000001");
         QTest::newRow("short host without an address") << u("打开 ") + fake.shortHost() + u("/s/abc 看看");
     }
     void rejectedText()
@@ -237,23 +319,29 @@ private slots:
     void failedRequestEndsThroughFailurePath_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cause");
         // The host test and the address are independent: the short host is
         // named after an address nobody answers on.
-        QTest::newRow("refused") << u("https://127.0.0.1:1/s/abc 来自 ") + fake.shortHost();
-        QTest::newRow("stalled") << fake.stallingShareAddress();
+        QTest::newRow("refused") << u("https://127.0.0.1:1/s/abc 来自 ") + fake.shortHost() << u("（服务器拒绝连接）");
+        QTest::newRow("stalled") << fake.stallingShareAddress() << u("（连接超时）");
     }
     void failedRequestEndsThroughFailurePath()
     {
         QFETCH(QString, text);
+        QFETCH(QString, cause);
         diag::Capture cap;
         parseText(text);
         finishWorker();
-        QCOMPARE(labels.texts(), (QStringList{u("请求错误错误,请重新尝试"), u("数据获取错误,请重新尝试")}));
-        QCOMPARE(w->label_3->text(), u("数据获取错误,请重新尝试"));
+        QCOMPARE(labels.texts(), (QStringList{u("请求错误错误,请重新尝试") + cause, u("数据获取错误,请重新尝试") + cause}));
+        QCOMPARE(w->label_3->text(), u("数据获取错误,请重新尝试") + cause);
         QCOMPARE(w->tableWidget->rowCount(), 0);
-        const int failed = cap.indexOf(u("请求错误"));
-        QVERIFY(failed > cap.indexOf(u("抖音单次链接")));
-        QCOMPARE(cap.indexOf(u("数据获取错误")), failed + 1);
+        // stdout: the cause, then libcurl's own words.
+        int failed = -1;
+        for (int i = 0; i < cap.lines().size() && failed < 0; ++i)
+            if (cap.lines().at(i).startsWith(u("请求错误") + cause + u(" ")))
+                failed = i;
+        QVERIFY2(failed > cap.indexOf(u("抖音单次链接")), qPrintable(cap.lines().join('\n')));
+        QCOMPARE(cap.indexOf(u("数据获取错误") + cause), failed + 1);
         QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 0);
     }
 

@@ -12,6 +12,7 @@ const QString FakePlatform::kEscaped = QStringLiteral("7300000000000000006");
 const QString FakePlatform::kSlash = QStringLiteral("123/");
 const QString FakePlatform::kEcho = QStringLiteral("7300000000000000007");
 const QString FakePlatform::kHeld = QStringLiteral("7300000000000000008");
+const QString FakePlatform::kTrickle = QStringLiteral("7300000000000000010");
 
 const QString FakePlatform::kTitle = QStringLiteral("夏日 海边 <vlog>: 第1集 #旅行?");
 const QString FakePlatform::kAuthor = QStringLiteral("小明同学");
@@ -66,6 +67,16 @@ FakePlatform::FakePlatform()
         const QString id = rawParam(target, QStringLiteral("aweme_id"));
         if (id == kHeld)
             waitForRelease();
+        if (id == kTrickle) {
+            // 2 KiB every 100 ms: never a stall, and never an end until released (or 15 s).
+            res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink &sink) {
+                if (m_release.waitFor(std::chrono::milliseconds(100)) || ++m_trickled > 150)
+                    return false;
+                const std::string piece(2048, ' ');
+                return sink.write(piece.data(), piece.size());
+            });
+            return;
+        }
         const int q = target.indexOf(QLatin1Char('?'));
         const QByteArray body = detailBody(id, QByteArray::fromStdString(req.get_header_value("Cookie")),
                                            q < 0 ? QString() : target.mid(q + 1));
@@ -133,7 +144,7 @@ QByteArray FakePlatform::detailBody(const QString &awemeId, const QByteArray &co
         return QByteArray();
     const QString vid = videoIdFor(awemeId);
     // The texts as the platform writes them: "&" as \u0026, quotes escaped.
-    const QString title = awemeId == kEscaped ? QStringLiteral(R"(第一行\n第二行 \"引用\" 结尾)") : kTitle;
+    const QString title = awemeId == kEscaped ? QStringLiteral(R"(Sunset <over> the \"bay\"? yes\n\u00e9t\u00e9 \u0026 \"end)") : kTitle;
     QString body = QStringLiteral(R"({"aweme_detail":{"aweme_id":")") + awemeId +
                    QStringLiteral(R"(","desc":"海边 #旅行","create_time":1706716800,)");
     if (awemeId != kNoTitle)
@@ -142,7 +153,10 @@ QByteArray FakePlatform::detailBody(const QString &awemeId, const QByteArray &co
         body += QStringLiteral(R"("author":{"uid":"42","follower_count":12000,"max_follower_count":12034,)"
                                R"("nickname":")") +
                 kAuthor + QStringLiteral(R"(","signature":"你好: 世界"},)");
-    body += QStringLiteral(R"("video":{"play_addr":{"uri":")") + vid + QStringLiteral(R"(","url_list":[)");
+    body += QStringLiteral(R"("video":{"play_addr":{)");
+    if (awemeId != kNoVideo)
+        body += QStringLiteral(R"("uri":")") + vid + QStringLiteral(R"(",)");
+    body += QStringLiteral(R"("url_list":[)");
     if (awemeId != kNoVideo)
         body += QStringLiteral(R"("https://)") + webHost() + QStringLiteral(R"(/aweme/v1/play/?video_id=)") + vid +
                 QStringLiteral(R"(\u0026line=0\u0026ratio=540p\u0026watermark=0")");

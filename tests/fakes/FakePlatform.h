@@ -26,6 +26,7 @@ public:
     static const QString kSlash;       // "123/": the trailing-slash id
     static const QString kEcho;        // the body repeats the request's Cookie header and query
     static const QString kHeld;        // answers only after release() (or after 10 s)
+    static const QString kTrickle;     // sends 2 KiB every 100 ms until release() (or 15 s)
 
     // Values of the full answer, as they stand in the response text.
     static const QString kTitle;       // "夏日 海边 <vlog>: 第1集 #旅行?"
@@ -67,4 +68,5 @@ private:
 
     FakeServer m_server;
     ReleaseGate m_release;
+    std::atomic<int> m_trickled{0};
 };

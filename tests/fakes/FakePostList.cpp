@@ -1,8 +1,145 @@
 #include "fakes/FakePostList.h"
 
 #include <QUrlQuery>
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A JSON string as the platform writes it: quotes, backslashes and control
+// characters escaped, "&", "<" and ">" as \u0026, \u003c and \u003e.
+QString jstr(const QString &s)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '&': out += QStringLiteral("\\u0026"); break;
+        case '<': out += QStringLiteral("\\u003c"); break;
+        case '>': out += QStringLiteral("\\u003e"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else if (c.unicode() == 0xe9)
+                out += QStringLiteral("\\u00e9");  // some non-ASCII comes escaped as well
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+using Members = std::vector<std::pair<QString, QString>>;
+
+struct Writer {
+    bool shuffled = false;
+    std::mt19937 rng{20240131};
+
+    QString obj(Members m)
+    {
+        if (shuffled)
+            std::shuffle(m.begin(), m.end(), rng);
+        QStringList parts;
+        for (const auto &kv : m)
+            parts << QLatin1Char('"') + kv.first + QStringLiteral("\":") + kv.second;
+        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    static QString arr(const QStringList &items) { return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']'); }
+
+    // A signed CDN address, about 520 characters, with its "&" escaped.
+    static QString cdnUrl(const QString &uri, int gear, int n)
+    {
+        QString sig;
+        for (int i = 0; sig.size() < 360; ++i)
+            sig += QString::number((gear * 7919 + n * 104729 + i * 15485863) % 1000000007, 36);
+        return jstr(QStringLiteral("https://v%1-web.douyinvod.com/%2/video/tos/cn/%3/?a=6383&ch=10010&cr=3&dr=0&lr=all"
+                                   "&cd=0%7C0%7C0%7C0&cv=1&br=%4&bt=%4&cs=0&ds=4&ft=LjhJEL998xIouEfmD0P5H4eaciDXtGtM"
+                                   "&mime_type=video_mp4&qs=0&rc=%5&l=2024013116000001&btag=e00030000")
+                        .arg(n + 3)
+                        .arg(sig.left(32), uri)
+                        .arg(900 + gear * 37)
+                        .arg(sig));
+    }
+
+    QString playAddr(const QString &uri, int gear)
+    {
+        QStringList urls;
+        for (int n = 0; n < 5; ++n)
+            urls << cdnUrl(uri, gear, n);
+        return obj({{"uri", jstr(uri)},
+                    {"url_list", arr(urls)},
+                    {"width", "1080"},
+                    {"height", "1920"},
+                    {"data_size", QString::number(4200000 + gear * 1000)},
+                    {"file_hash", jstr(QStringLiteral("a1b2c3d4e5f6%1").arg(gear))}});
+    }
+
+    QString post(const FakeVideo &v, const QString &author, const QString &musicOwner, bool imagePost, int index)
+    {
+        QStringList gears;
+        for (int g = 0; g < 20; ++g)
+            gears << obj({{"gear_name", jstr(QStringLiteral("normal_%1_0").arg(540 + g * 60))},
+                          {"quality_type", QString::number(g + 1)},
+                          {"bit_rate", QString::number(900000 + g * 37000)},
+                          {"play_addr", playAddr(v.uri + QStringLiteral("_g%1").arg(g), g)},
+                          {"is_h265", g % 2 ? "1" : "0"}});
+        const QString video = obj({{"play_addr", playAddr(imagePost ? QStringLiteral("music-of-image-post") : v.uri, 99)},
+                                   {"cover", obj({{"uri", jstr("tos-cn-p-0015/cover" + v.awemeId)},
+                                                  {"url_list", arr({cdnUrl("cover", 1, 1)})}})},
+                                   {"height", "1920"},
+                                   {"width", "1080"},
+                                   {"ratio", jstr("1080p")},
+                                   {"duration", "15000"},
+                                   {"bit_rate", arr(gears)}});
+        const QString authorObj = obj({{"uid", jstr("88001")},
+                                       {"avatar_schema_list", "null"},
+                                       {"nickname", jstr(author)},
+                                       {"familiar_visitor_user", "null"},
+                                       {"follower_request_status", "0"},
+                                       {"follow_status", "0"},
+                                       {"sec_uid", jstr("MS4wLjABAAAArealistic")},
+                                       {"signature", jstr("简介: 每天更新 & 分享")}});
+        const QString music = obj({{"id", "7001"},
+                                   {"title", jstr("@" + musicOwner + "创作的原声")},
+                                   {"author", jstr(musicOwner)},
+                                   {"owner_nickname", jstr(musicOwner)},
+                                   {"play_url", obj({{"uri", jstr("https://sf.douyinstatic.com/obj/music.mp3")},
+                                                     {"url_list", arr({cdnUrl("music", 2, 2)})}})}});
+        const auto descObj = [this](const QString &d) { return obj({{"desc", jstr(d)}, {"timestamp", "0"}}); };
+        Members m{{"aweme_id", jstr(v.awemeId)},
+                  {"desc", jstr(v.desc)},
+                  {"create_time", QString::number(v.createTime)},
+                  {"author", authorObj},
+                  {"music", music},
+                  {"cha_list", arr({obj({{"cha_name", jstr("话题")}, {"desc", jstr("挑战说明 " + QString::number(index))}})})},
+                  {"chapter_list", arr({descObj("开场"), descObj("正片"), descObj("结尾")})},
+                  {"recommend_chapter_info",
+                   obj({{"recommend_chapter_list",
+                         arr({obj({{"desc", jstr("推荐章节")},
+                                   {"points", arr({descObj("要点一"), descObj("要点二")})}})})}})},
+                  {"related_video_extra", obj({{"desc", jstr("相关视频")}})},
+                  {"mix_info", obj({{"mix_id", jstr("7310000000000000001")}, {"desc", jstr("合集简介")}})},
+                  {"series_info", obj({{"series_id", jstr("7320000000000000001")}, {"desc", jstr("短剧简介")}})},
+                  {"video", video},
+                  {"statistics", obj({{"digg_count", "12"}, {"comment_count", "3"}, {"share_count", "1"}})}};
+        if (imagePost)
+            m.push_back({"images", arr({obj({{"uri", jstr("tos-cn-i-0813/image")},
+                                             {"url_list", arr({cdnUrl("image", 3, 3)})},
+                                             {"width", "1080"},
+                                             {"height", "1440"}})})});
+        else
+            m.push_back({"images", "null"});
+        return obj(m);
+    }
+};
+
+} // namespace
 
 FakePostList::FakePostList()
 {
@@ -44,6 +181,9 @@ FakePostList::FakePostList()
             return;
         }
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
+    });
+    m_server.server().Get("/aweme/v1/play/", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(playBody().toStdString(), "video/mp4");
     });
 }
 
@@ -89,6 +229,27 @@ QByteArray FakePostList::pageJson(const QList<FakeVideo> &videos, std::optional<
         s += QStringLiteral(",\"mix_info\":{\"desc\":\"%1\"}").arg(extraDesc);
     s += QStringLiteral(",\"post_serial\":1}");
     return s.toUtf8();
+}
+
+QByteArray FakePostList::realisticPage(const QList<FakeVideo> &videos, qint64 nextCursor, const QString &author,
+                                       const QString &musicOwner, bool shuffled, int imagePost)
+{
+    Writer w;
+    w.shuffled = shuffled;
+    QStringList posts;
+    for (int i = 0; i < videos.size(); ++i)
+        posts << w.post(videos.at(i), author, musicOwner, i == imagePost, i);
+    return w.obj({{"status_code", "0"},
+                  {"min_cursor", "1700000000000"},
+                  {"max_cursor", QString::number(nextCursor)},
+                  {"has_more", nextCursor ? "1" : "0"},
+                  {"aweme_list", Writer::arr(posts)},
+                  {"time_list", "null"},
+                  {"log_pb", w.obj({{"impr_id", jstr("20240131160000")}})},
+                  {"request_item_cursor", "0"},
+                  {"post_serial", "1"},
+                  {"replace_series_cover", "1"}})
+        .toUtf8();
 }
 
 void FakePostList::setPage(qint64 cursor, const QByteArray &body, int failFirst)

@@ -41,6 +41,17 @@ public:
                                const QString &author = QStringLiteral("测试作者"),
                                const QString &extraDesc = QString());
 
+    // A page the way the platform's web answers look: every post carries
+    // "desc" members nested in cha_list, chapter_list,
+    // recommend_chapter_info (and its points), related_video_extra, mix_info
+    // and series_info; the author object has its nickname before
+    // follower_request_status and the music (owner_nickname musicOwner)
+    // after it; "&" inside strings is written \u0026; every post is 50 KB or
+    // more. shuffled: the same page with members in another order at every
+    // level. imagePost >= 0: that post is an image post (images set).
+    static QByteArray realisticPage(const QList<FakeVideo> &videos, qint64 nextCursor, const QString &author,
+                                    const QString &musicOwner, bool shuffled, int imagePost = -1);
+
     // Serves body for the given max_cursor; the first failFirst requests for
     // it get 503 "busy" first.
     void setPage(qint64 cursor, const QByteArray &body, int failFirst = 0);
@@ -58,6 +69,9 @@ public:
         else
             m_free.open();
     }
+
+    // Play addresses (/aweme/v1/play/) answer this body.
+    static QByteArray playBody() { return QByteArray(2048, 'v'); }
 
     QList<RecordedRequest> pageRequests() const { return m_server.requestsTo(path()); }
     // max_cursor of every page request, in order.

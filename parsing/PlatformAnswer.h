@@ -1,0 +1,42 @@
+#pragma once
+// Reads the values the parse workers need out of the platform's answers.
+//
+// An answer that is JSON is read by its structure: every post's values come
+// from its own object, so members nested elsewhere (a chapter's "desc", the
+// music owner's "nickname") and the order of members do not matter, and
+// string escapes are decoded. Where a value is missing from its place, the
+// text pattern for it runs on that post's own JSON text only. An answer that
+// is not JSON at all is searched with the text patterns as a whole.
+#include "parsing/BatchEntry.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace answer {
+
+// The detail answer of one video.
+struct Detail {
+    bool json = false;
+    std::optional<QString> videoId;  // aweme_detail.video.play_addr.uri
+    std::optional<QString> title;    // preview_title (desc when it is empty), not yet cleaned
+    std::optional<QString> author;   // aweme_detail.author.nickname
+};
+Detail readDetail(const QString &text);
+
+// One page of an author's post list.
+struct Page {
+    bool json = false;
+    std::optional<QString> author;      // the first post's author.nickname
+    std::optional<QString> cursorText;  // the next cursor as text (top-level max_cursor)
+    // The lists of the page's diagnostic lines: one value per video post, in
+    // page order (for an answer that is not JSON: every value each pattern finds).
+    QStringList descriptions;
+    QStringList times;
+    QStringList videoIds;
+    BatchEntries entries;   // (video id, description, publish time) per video post
+    QStringList skipped;    // aweme ids of posts without a video (image posts)
+};
+Page readPage(const QString &text);
+
+} // namespace answer
