@@ -17,6 +17,9 @@
 namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
+const QString kBusy = u("正在解析…");
+// A parse that ends without a word: the busy text, then the label as it was.
+const QStringList kQuiet{kBusy, QString()};
 
 
 const QString kMsToken = QString(120, QLatin1Char('Q')) + QStringLiteral("x_-=");
@@ -57,6 +60,8 @@ class SingleParseTest : public QObject {
 
     void parseText(const QString &text)
     {
+        // The button is disabled while the page's previous parse runs.
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
         w->lineEdit->setText(text);
         w->parse->click();
     }
@@ -69,6 +74,8 @@ class SingleParseTest : public QObject {
         QVERIFY(worker);
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 15000);
         gui::flush();
+        // The parse button is back once the page has seen the worker end.
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 5000);
     }
 
     void expectInOrder(const diag::Capture &cap, const QStringList &expected)
@@ -141,7 +148,7 @@ private slots:
                             u("夏日 海边 vlog 第1集 #旅行"), FakePlatform::kAuthor, u("添加成功")});
         // Success changes no status text.
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), kQuiet);
 
         // The share link went to the short-link host with the client's own headers only.
         const QList<RecordedRequest> shares = fake.server().requestsTo(u("/s/") + FakePlatform::kFull);
@@ -208,7 +215,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
         checkRow(0, title, hasAddress ? playOf(awemeId) : u("获取失败"), author);
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), kQuiet);
     }
 
     void rejectedText_data()
@@ -225,7 +232,7 @@ private slots:
         diag::Capture cap;
         parseText(text);
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList{u("链接不合法")});
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("链接不合法")}));
         QCOMPARE(w->label_3->text(), u("链接不合法"));
         QCOMPARE(w->tableWidget->rowCount(), 0);
         QVERIFY(cap.contains(text));
@@ -248,7 +255,7 @@ private slots:
         diag::Capture cap;
         parseText(text);
         finishWorker();
-        QCOMPARE(labels.texts(), (QStringList{u("请求错误错误,请重新尝试"), u("数据获取错误,请重新尝试")}));
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("请求错误错误,请重新尝试"), u("数据获取错误,请重新尝试")}));
         QCOMPARE(w->label_3->text(), u("数据获取错误,请重新尝试"));
         QCOMPARE(w->tableWidget->rowCount(), 0);
         const int failed = cap.indexOf(u("请求错误"));
@@ -265,7 +272,7 @@ private slots:
         parseText(fake.noVideoShareAddress());
         finishWorker();
         QCOMPARE(w->tableWidget->rowCount(), 0);
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("单次解析")}));
         QCOMPARE(w->label_3->text(), u("单次解析"));
         QVERIFY(cap.contains(web(u("/note/7300000000000000009?previous_page=app_code_link"))));
         QVERIFY(!cap.contains(u("请求错误")));
@@ -280,7 +287,11 @@ private slots:
         parseText(fake.shareAddress(FakePlatform::kHeld));
         const QPointer<Worker_dy_single> first = w->Workerdy;
         QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1, 15000);
-        parseText(fake.shareAddress(FakePlatform::kFull));
+        // The button is disabled while the first runs; the slot itself still
+        // starts a second worker beside it.
+        QVERIFY(!w->parse->isEnabled());
+        w->lineEdit->setText(fake.shareAddress(FakePlatform::kFull));
+        w->dy_single();
         QVERIFY(w->Workerdy != first);
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
         QCOMPARE(w->tableWidget->item(0, 2)->text(), playOf(FakePlatform::kFull));
