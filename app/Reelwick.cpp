@@ -8,9 +8,14 @@
 #include "base/diag.h"
 #include "net/HttpClient.h"
 
+#include "download/Downloader.h"
+#include "update/Notice.h"
+
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidgetItem>
+#include <QMessageBox>
 #include <QThread>
 #include <filesystem>
 #include <system_error>
@@ -27,6 +32,8 @@ Reelwick::Reelwick(const QString &appDir)
     // 4.
     connect(parse, &QPushButton::clicked, this, [this] { dy_single(); });
     connect(batch_parse, &QPushButton::clicked, this, [this] { dy_batch(); });
+    setUpInputs();
+    setUpResultTables();
     // 5. always open on the single-parse page
     stackedWidget->setCurrentIndex(1);
     // 6.
@@ -73,11 +80,18 @@ Reelwick::Reelwick(const QString &appDir)
     } else {
         lineEdit_2->setText(pathss_speech + QStringLiteral("/save_video"));
     }
+    m_savedFolder = lineEdit_2->text();
+    connect(lineEdit_2, &QLineEdit::editingFinished, this, [this] { save_folder_edited(); });
     // 13, 14. loading the thread count does not write it back
     sinx_pu();
     connect(spinBox_th, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { spinBox_th_setting(); });
-    // 15. the version check; it never blocks the window, its answer arrives later
-    Checkversion();
+    // 15. the version check; it never blocks the window, its answer arrives
+    // later. Without an update server there is nothing to ask: the buttons
+    // get their plain icons and the status line stays empty.
+    if (Profile::current().makerHost.trimmed().isEmpty())
+        vi_button_ico();
+    else
+        Checkversion();
     // 16, 17.
     tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget, &QTableWidget::customContextMenuRequested, this,
@@ -89,7 +103,81 @@ Reelwick::Reelwick(const QString &appDir)
 
 Reelwick::~Reelwick()
 {
+    m_closing = true;
     shutdownWorkers();
+}
+
+bool Reelwick::downloadsRunning() const
+{
+    for (const QPointer<QThread> &t : m_threads) {
+        if (const auto *d = qobject_cast<const Downloader *>(t.data()))
+            if (!d->allDone())
+                return true;
+    }
+    return false;
+}
+
+void Reelwick::closeEvent(QCloseEvent *event)
+{
+    if (downloadsRunning()) {
+        bool leave = false;
+        if (closeConfirm) {
+            leave = closeConfirm();
+        } else {
+            const QMessageBox::StandardButton answer =
+                QMessageBox::question(this, QStringLiteral("提示"), QStringLiteral("仍有下载未完成，确定退出吗？"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            leave = answer == QMessageBox::Yes;
+        }
+        if (!leave) {
+            event->ignore();
+            return;
+        }
+    }
+    // From here on nothing new starts: a version answer still on its way is
+    // dropped.
+    m_closing = true;
+    event->accept();
+}
+
+void Reelwick::watchParse(QThread *worker, QPushButton *button, QLabel *label, const QString &before)
+{
+    if (!worker || !button)
+        return;
+    button->setEnabled(false);
+    m_parses.append({worker, button, label, before});
+    checkParses();
+}
+
+void Reelwick::checkParses()
+{
+    // Looked up from the GUI thread, like the retired workers: an ending
+    // thread posts nothing.
+    for (int i = m_parses.size() - 1; i >= 0; --i) {
+        const RunningParse ended = m_parses.at(i);
+        if (ended.worker && !ended.worker->isFinished())
+            continue;
+        m_parses.removeAt(i);
+        // The page comes back once what the worker handed over has been
+        // shown, and only when no other worker of that page still runs.
+        gui::afterWaiting([this, self = QPointer<Reelwick>(this), ended] {
+            if (!self || !ended.button)
+                return;
+            for (const RunningParse &p : qAsConst(m_parses))
+                if (p.button == ended.button)
+                    return;
+            ended.button->setEnabled(true);
+            if (ended.label && ended.label->text() == QStringLiteral("正在解析…"))
+                ended.label->setText(ended.before);
+        });
+    }
+    if (!m_parses.isEmpty() && !m_parseCheckArmed) {
+        m_parseCheckArmed = true;
+        QTimer::singleShot(50, this, [this] {
+            m_parseCheckArmed = false;
+            checkParses();
+        });
+    }
 }
 
 void Reelwick::check_folders_exist(const QStringList &folders)

@@ -10,6 +10,7 @@
 #include "ui/ReelwickUI.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
@@ -20,6 +21,9 @@
 #include <functional>
 #include <optional>
 
+class QCloseEvent;
+class QImage;
+class QLabel;
 class QListWidgetItem;
 class QTableWidget;
 class QThread;
@@ -45,9 +49,16 @@ public:
     // The application directory this window works below.
     QString applicationDirectory() const { return m_appDir; }
 
-    // Test seam: replaces the folder picker of select_folder_location
-    // (returns the chosen folder, empty when cancelled).
-    std::function<QString()> folderPicker;
+    // Test seam: replaces the folder picker of select_folder_location; it is
+    // given the folder to open at and returns the chosen folder, empty when
+    // cancelled.
+    std::function<QString(const QString &startFolder)> folderPicker;
+    // Test seam: replaces the question asked when the window is closed while
+    // downloads run (true: close anyway).
+    std::function<bool()> closeConfirm;
+    // Test seam: replaces QImage::fromData for the pictures of the two icon
+    // buttons.
+    std::function<QImage(const QByteArray &svg)> iconDecoder;
 
     // --- start-up and navigation
     void check_folders_exist(const QStringList &folders);
@@ -62,8 +73,15 @@ public:
     void spinBox_th_setting();
     void Material_red(const QString &gaugeoutfit, const QVariant &data_write);
     QString select_folder_location();
+    // lineEdit_2 editingFinished: a folder typed by hand is stored when it
+    // exists or can be created; otherwise the field shows the stored folder again.
+    void save_folder_edited();
 
     // --- result tables
+    // Columns of both tables sized so that every one of them is in view at
+    // the window's default size; the input lines and date editors set up.
+    void setUpResultTables();
+    void setUpInputs();
     void dy_single();
     void dy_batch();
     void clear();
@@ -102,6 +120,14 @@ public:
     // Keeps a replaced worker alive until its thread ends, then frees it.
     void retireThread(QThread *thread);
     void sweepRetired();
+    // A page's parse button is disabled while that page's worker runs; a
+    // short GUI-thread check gives it back once the worker has ended.
+    // A worker that ends without a word of its own leaves the label as it
+    // was before the parse (never a stale "正在解析…").
+    void watchParse(QThread *worker, QPushButton *button, QLabel *label, const QString &before);
+    void checkParses();
+    // True while a download of either page still has rows to finish.
+    bool downloadsRunning() const;
     // Stops downloads and waits for every worker thread (used when closing).
     void shutdownWorkers();
 
@@ -111,6 +137,21 @@ public:
     bool m_sweepArmed = false;             // a sweep of m_retired is scheduled
     QPointer<QObject> m_versionCheck;      // the version check in flight, if any
     bool m_shutDown = false;
+    bool m_closing = false;                // close has begun: no answer is acted upon any more
+    QString m_savedFolder;                 // the save folder as stored (or the default)
+    struct RunningParse {
+        QPointer<QThread> worker;
+        QPointer<QPushButton> button;
+        QPointer<QLabel> label;
+        QString before;   // the label's text before the parse began
+    };
+    QList<RunningParse> m_parses;          // running parses of both pages
+    bool m_parseCheckArmed = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+public:
 
     // Records a started worker thread so that closing the window waits for it.
     void trackThread(QThread *thread);

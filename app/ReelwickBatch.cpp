@@ -12,6 +12,9 @@
 void Reelwick::dy_batch()
 {
     try {
+        // The page says at once that it works, before any request is made.
+        const QString before = label_7->text();
+        label_7->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_batach(lineEdit_5, label_7, dateEdit, dateEdit_2);
         // The previous worker keeps running until its listing ends; it is freed then.
         if (workerdy_batch)
@@ -22,6 +25,7 @@ void Reelwick::dy_batch()
         connect(worker, &Worker_dy_batach::result_batch_Dou, this, &Reelwick::start_du_table_batch);
         worker->start();
         trackThread(worker);
+        watchParse(worker, batch_parse, label_7, before);
     } catch (const std::exception &e) {
         diag::out(e.what());
         diag::out("批量解析失败");

@@ -8,6 +8,9 @@
 void Reelwick::dy_single()
 {
     try {
+        // The page says at once that it works, before any request is made.
+        const QString before = label_3->text();
+        label_3->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_single(lineEdit, label_3);
         // A replaced worker that still runs keeps delivering its row; it is
         // freed once its thread has ended.
@@ -19,6 +22,7 @@ void Reelwick::dy_single()
         connect(worker, &Worker_dy_single::result_signal_Dou, this, &Reelwick::start_du_sig_table);
         worker->start();
         trackThread(worker);
+        watchParse(worker, parse, label_3, before);
     } catch (...) {
         diag::out("单次解析失败");
     }

@@ -27,6 +27,7 @@
 namespace {
 
 const QString kCheckFailed = QStringLiteral("检查更新错误");
+const QString kNoServer = QStringLiteral("未配置更新服务");
 
 void checkFailed(const QPointer<Reelwick> &w)
 {
@@ -93,8 +94,11 @@ bool setButtonIcons(Reelwick *w, const QByteArray &versionSvg)
         versionIcon.addFile(QStringLiteral("icon_version.svg"));
     if (QFileInfo::exists(QStringLiteral("icon_protocol_button.svg")))
         protocolIcon.addFile(QStringLiteral("icon_protocol_button.svg"));
-    const QImage versionImage = QImage::fromData(versionSvg);
-    const QImage protocolImage = QImage::fromData(svgicons::documentIcon());
+    const auto decode = [w](const QByteArray &svg) {
+        return w->iconDecoder ? w->iconDecoder(svg) : QImage::fromData(svg);
+    };
+    const QImage versionImage = decode(versionSvg);
+    const QImage protocolImage = decode(svgicons::documentIcon());
     if (versionImage.isNull() || protocolImage.isNull())
         return false;
     versionIcon.addPixmap(QPixmap::fromImage(versionImage), QIcon::Normal, QIcon::On);
@@ -115,14 +119,19 @@ void Reelwick::Checkversion()
         return;
     const Profile profile = Profile::current();
     if (profile.makerHost.trimmed().isEmpty()) {
-        checkFailed(this);
+        // Nothing to ask: say so instead of reporting a failed check.
+        diag::out(kNoServer);
+        label_3->setText(kNoServer);
         return;
     }
     auto *check = new VersionCheck(versioncheck::url(profile.makerHost, version), versioncheck::options(), this);
     m_versionCheck = check;
     connect(check, &VersionCheck::finished, this, [this, check] {
         const QPointer<Reelwick> self(this);
-        handleAnswer(this, check->response());
+        // Once the window is closing no answer is acted upon: no box, no
+        // upgrade program.
+        if (!m_closing && !m_shutDown)
+            handleAnswer(this, check->response());
         // The window may have gone while the upgrade program ran; the check
         // then went with it.
         if (self && m_versionCheck == check) {
@@ -137,10 +146,11 @@ void Reelwick::vi_new_button_ico()
 {
     const QPointer<Reelwick> self(this);
     try {
-        if (!setButtonIcons(this, svgicons::updateBadge())) {
+        // A picture that cannot be made costs the badge, not the upgrade.
+        if (!setButtonIcons(this, svgicons::updateBadge()))
             diag::out(QStringLiteral("新图标更新错误"));
+        if (m_closing || m_shutDown)
             return;
-        }
         openDialog();
         if (!self)
             return;
@@ -207,5 +217,6 @@ void Reelwick::openDialog()
 
 void Reelwick::protocol()
 {
-    notice::show(QStringLiteral("提示"), QStringLiteral("\n\n ---PLOVR"));
+    notice::show(QStringLiteral("提示"),
+                 QStringLiteral("本软件仅供学习交流使用，请勿用于商业用途，下载的内容版权归原作者所有。\n\n ---PLOVR"));
 }

@@ -4,7 +4,9 @@
 #include "app/SettingsValues.h"
 #include "base/diag.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 void Reelwick::Material_red(const QString &gaugeoutfit, const QVariant &data_write)
 {
@@ -78,13 +80,37 @@ void Reelwick::spinBox_th_setting()
 
 QString Reelwick::select_folder_location()
 {
+    // The picker opens at the save folder in use.
+    const QString start = lineEdit_2->text();
     const QString path = folderPicker
-                             ? folderPicker()
-                             : QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹位置"));
+                             ? folderPicker(start)
+                             : QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹位置"), start);
     if (path.isEmpty())
         return QString();
     diag::out(QStringLiteral("选择的文件夹位置："), path);
     lineEdit_2->setText(path);
     Material_red(QStringLiteral("save_file"), lineEdit_2->text());
+    m_savedFolder = lineEdit_2->text();
     return path;
+}
+
+void Reelwick::save_folder_edited()
+{
+    const QString path = lineEdit_2->text();
+    if (path == m_savedFolder)
+        return;
+    // A folder that is there, or that can be made now, is kept; anything
+    // else (empty, a file, no right to create it) gives the field back its
+    // stored folder.
+    const QFileInfo info(path);
+    const bool usable = !path.trimmed().isEmpty() &&
+                        (info.isDir() || (!info.exists() && QDir().mkpath(path) && QFileInfo(path).isDir()));
+    if (!usable) {
+        diag::out(QStringLiteral("保存文件夹不可用，已恢复为："), m_savedFolder, QStringLiteral("输入的是："), path);
+        lineEdit_2->setText(m_savedFolder);
+        return;
+    }
+    diag::out(QStringLiteral("选择的文件夹位置："), path);
+    Material_red(QStringLiteral("save_file"), path);
+    m_savedFolder = path;
 }

@@ -6,6 +6,14 @@
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 #include "base/Profile.h"
+#include "download/Downloader.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeServer.h"
+#include "parsing/Worker_dy_batach.h"
+#include "parsing/Worker_dy_single.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <QDir>
 #include <QFile>
@@ -190,22 +198,176 @@ private slots:
         TestAppDir dir;
         Reelwick w(dir.path());
         diag::Capture cap;
-        w.folderPicker = [] { return QString(); };
+        QStringList starts;
+        w.folderPicker = [&starts](const QString &start) {
+            starts << start;
+            return QString();
+        };
         QCOMPARE(w.select_folder_location(), QString());
         w.settings->sync();
         QVERIFY(cap.lines().isEmpty());
         QVERIFY(!QFile::exists(dir.settingsFile()));
         QCOMPARE(w.lineEdit_2->text(), dir.path() + "/save_video");
 
-        w.folderPicker = [] { return QStringLiteral("/tmp/视频 folder"); };
+        w.folderPicker = [&starts](const QString &start) {
+            starts << start;
+            return QStringLiteral("/tmp/视频 folder");
+        };
         w.save_button->click();
         w.settings->sync();
         QCOMPARE(cap.lines(), QStringList({"选择的文件夹位置： /tmp/视频 folder"}));
         QCOMPARE(w.lineEdit_2->text(), QString("/tmp/视频 folder"));
         QCOMPARE(readSetting(dir.settingsFile(), "SERVER/save_file"), QString("/tmp/视频 folder"));
-        // The next start shows the stored folder.
+        // The next start shows the stored folder, and the picker opens there.
         Reelwick again(dir.path());
         QCOMPARE(again.lineEdit_2->text(), QString("/tmp/视频 folder"));
+        again.folderPicker = [&starts](const QString &start) {
+            starts << start;
+            return QString();
+        };
+        again.select_folder_location();
+        QCOMPARE(starts, QStringList({dir.path() + "/save_video", dir.path() + "/save_video", "/tmp/视频 folder"}));
+    }
+
+    // A folder typed by hand is stored when editing ends, if it is there or
+    // can be made; otherwise the field shows the stored folder again.
+    void saveFolderTypedByHand_data()
+    {
+        QTest::addColumn<QString>("typed");   // below the test folder; "" for an empty field
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("existing folder") << "/save_video" << true;
+        QTest::newRow("new nested folder") << "/新的/下载 文件夹" << true;
+        QTest::newRow("below a file") << "/a_file/sub" << false;
+        QTest::newRow("a file") << "/a_file" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void saveFolderTypedByHand()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, stored);
+        TestAppDir dir;
+        QVERIFY(writeFile(dir.path() + "/a_file", "x"));
+        dir.writeSettings("[SERVER]\nsave_file=" + dir.path().toUtf8() + "/config_setting\n");
+        Reelwick w(dir.path());
+        const QString before = dir.path() + "/config_setting";
+        QCOMPARE(w.lineEdit_2->text(), before);
+        const QString path = typed.isEmpty() ? QString() : dir.path() + typed;
+        diag::Capture cap;
+        w.lineEdit_2->setText(path);
+        emit w.lineEdit_2->editingFinished();
+        w.settings->sync();
+        if (stored) {
+            QCOMPARE(w.lineEdit_2->text(), path);
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(readSetting(dir.settingsFile(), "SERVER/save_file"), path);
+            QCOMPARE(cap.lines(), QStringList({"选择的文件夹位置： " + path}));
+        } else {
+            QCOMPARE(w.lineEdit_2->text(), before);
+            QCOMPARE(readSetting(dir.settingsFile(), "SERVER/save_file"), before);
+            QCOMPARE(cap.lines().size(), 1);
+            QVERIFY2(cap.lines()[0].contains(before), qPrintable(cap.lines()[0]));
+        }
+        // Editing that ends without a change writes nothing.
+        cap.clear();
+        emit w.lineEdit_2->editingFinished();
+        QVERIFY(cap.lines().isEmpty());
+    }
+
+    // Closing while a download runs asks first; No keeps everything running,
+    // Yes closes. Without downloads nothing is asked.
+    void closeWithDownloadsRunning()
+    {
+        FakeServer videos;
+        ReleaseGate release;
+        serveSlowVideo(videos.server(), "/slow", release);
+        videos.start();
+        TestAppDir dir;
+        dir.writeProfile({{"platform/web_host", videos.host()}});
+        auto w = std::make_unique<Reelwick>(dir.path());
+        int asked = 0;
+        bool answer = false;
+        w->closeConfirm = [&] {
+            ++asked;
+            return answer;
+        };
+        w->add_row({".", "慢", videos.baseUrl() + "/slow", "作者", "未下载"}, w->tableWidget);
+        qobject_cast<QCheckBox *>(w->tableWidget->cellWidget(0, 0))->setChecked(true);
+        w->Download_button->click();
+        const QPointer<Downloader> d = w->downloader;
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(w->progressBar->value() > 0 || !filesBelow(dir.path() + "/save_video").isEmpty(),
+                                 10000);
+        QVERIFY(!w->close());
+        QCOMPARE(asked, 1);
+        QVERIFY(d && !d->allDone());
+        QVERIFY(!w->m_closing);
+        const int progressed = w->progressBar->value();
+        QTRY_VERIFY_WITH_TIMEOUT(w->progressBar->value() > progressed, 10000);  // still downloading
+
+        answer = true;
+        QVERIFY(w->close());
+        QCOMPARE(asked, 2);
+        w.reset();
+        release.open();
+        videos.stop();
+
+        // Nothing runs: the window closes without a question.
+        Reelwick idle(dir.path());
+        idle.closeConfirm = [&] {
+            ++asked;
+            return false;
+        };
+        QVERIFY(idle.close());
+        QCOMPARE(asked, 2);
+    }
+
+    // The moment a parse starts its page says so and its button is disabled;
+    // the button comes back when the worker has ended, whichever way. Enter
+    // in the input line does what the button does.
+    void busyWhileParsing()
+    {
+        FakePlatform fake;
+        fake.hold();
+        TestAppDir dir;
+        dir.writeProfile({{"platform/web_host", fake.webHost()},
+                          {"platform/short_host", fake.shortHost()},
+                          {"network/connect_timeout_ms", "2000"}});
+        auto w = std::make_unique<Reelwick>(dir.path());
+
+        w->lineEdit->setText(fake.shareAddress(FakePlatform::kHeld));
+        QTest::keyClick(w->lineEdit, Qt::Key_Return);
+        const QPointer<Worker_dy_single> first = w->Workerdy;
+        QVERIFY(first);
+        QCOMPARE(w->label_3->text(), QStringLiteral("正在解析…"));
+        QVERIFY(!w->parse->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo("/aweme/v1/web/aweme/detail/").size(), 1, 15000);
+        QVERIFY(!w->parse->isEnabled());
+        // Neither Enter nor the button starts a second parse meanwhile.
+        QTest::keyClick(w->lineEdit, Qt::Key_Return);
+        w->parse->click();
+        QCOMPARE(w->Workerdy, first);
+        fake.release();
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
+        QVERIFY(!first || first->isFinished());
+        QCOMPARE(w->tableWidget->rowCount(), 1);
+
+        // A text the worker rejects at once gives the button back too.
+        w->lineEdit->setText("no address here");
+        w->parse->click();
+        QVERIFY(w->Workerdy != first);
+        QVERIFY(!w->parse->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
+        QCOMPARE(w->tableWidget->rowCount(), 1);
+
+        // The batch page, started with Enter.
+        w->lineEdit_5->setText("no profile address");
+        QTest::keyClick(w->lineEdit_5, Qt::Key_Enter);
+        QVERIFY(w->workerdy_batch);
+        QCOMPARE(w->label_7->text(), QStringLiteral("正在解析…"));
+        QVERIFY(!w->batch_parse->isEnabled());
+        QVERIFY(w->parse->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w->batch_parse->isEnabled(), 15000);
+        QVERIFY(!w->workerdy_batch || w->workerdy_batch->isFinished());
     }
 
     void readOnlySettingsFileDoesNotFail()

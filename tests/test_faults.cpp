@@ -34,6 +34,9 @@ bool g_privateMounts = false;  // set in main: this process may mount, privately
 QString u(const char *s) { return QString::fromUtf8(s); }
 
 const QString kDone = u("所有下载器已完成任务。");
+const QString kBusy = u("正在解析…");
+// A parse that ends without a word: the busy text, then the label as it was.
+const QStringList kQuiet{kBusy, QString()};
 const QStringList kParseFailed{u("请求错误错误,请重新尝试"), u("数据获取错误,请重新尝试")};
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -148,6 +151,8 @@ class FaultsTest : public QObject {
         QVERIFY(worker);
         QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), 20000);
         gui::flush();
+        // The parse button is back once the page has seen the worker end.
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 5000);
     }
 
     // Parses text on the single page; gives the milliseconds it took.
@@ -170,9 +175,11 @@ class FaultsTest : public QObject {
         const qint64 ms = parse(text);
         if (QTest::currentTestFailed())
             return;
-        // Both texts carry the same cause after them, when there is one.
-        const QStringList shown = labels.texts();
-        QCOMPARE(shown.size(), 2);
+        // The busy text, then both failure texts with the same cause after
+        // them, when there is one.
+        QStringList shown = labels.texts();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.takeFirst(), kBusy);
         QVERIFY2(shown.at(0).startsWith(kParseFailed.at(0)) && shown.at(1).startsWith(kParseFailed.at(1)),
                  qPrintable(shown.join('\n')));
         QCOMPARE(shown.at(0).mid(kParseFailed.at(0).size()), shown.at(1).mid(kParseFailed.at(1).size()));
@@ -306,7 +313,7 @@ private slots:
         QCOMPARE(cell(w->tableWidget, 0, 2), u("获取失败"));
         QCOMPARE(cell(w->tableWidget, 0, 3), u("作者名称获取失败"));
         QCOMPARE(cell(w->tableWidget, 0, 4), u("未下载"));
-        QCOMPARE(labels.texts(), QStringList{u("无法识别平台返回的内容")});
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("无法识别平台返回的内容")}));
 
         // The signing service answers HTML: the page is tried three times, then given up.
         maker.setMakerHtml(true);
@@ -348,7 +355,7 @@ private slots:
                  qPrintable(title));
         QCOMPARE(cell(w->tableWidget, 1, 2), play(FaultServer::kBadBytes));
         QCOMPARE(cell(w->tableWidget, 1, 3), FaultServer::kAuthor);
-        QCOMPARE(labels.texts(), QStringList{u("解析完成")});  // the second parse shows the same text
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("解析完成")}));
     }
 
     // 7. The disk fills up during a download.

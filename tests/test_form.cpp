@@ -14,6 +14,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTableWidget>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -909,6 +913,91 @@ private slots:
         }
         w->cutoverSettingspage(nullptr);
         QCOMPARE(w->stackedWidget->currentIndex(), 1);
+    }
+
+    // ------------------------------------------------ result tables, inputs
+
+    // At the default window size every column of both tables is in view, with
+    // many long rows; every cell carries its whole text as its tooltip.
+    void tablesFitTheDefaultWindow_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("single") << false;
+        QTest::newRow("batch") << true;
+    }
+    void tablesFitTheDefaultWindow()
+    {
+        QFETCH(bool, batch);
+        TestAppDir dir;
+        auto w = makeWindow(dir);
+        QTableWidget *t = batch ? w->tableWidget_3 : w->tableWidget;
+        const QString title = QString(QStringLiteral("一段很长很长的作品描述 #话题 ")).repeated(8);
+        const QString address = QStringLiteral("https://www.douyin.com/aweme/v1/play/?video_id=v0200fg10000"
+                                               "cmp0fxjc77u5l4ihm6og&ratio=1080p&line=0");
+        const QString author = QStringLiteral("一位名字相当长的作者的账号名称");
+        for (int i = 0; i < 54; ++i) {
+            QStringList row{QStringLiteral("."), title + QString::number(i), address, author};
+            if (batch)
+                row << QStringLiteral("2024-01-31 16:00:00");
+            row << QStringLiteral("未下载");
+            w->add_row(row, t);
+        }
+        w->stackedWidget->setCurrentIndex(batch ? 2 : 1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->size(), QSize(793, 533));
+        QApplication::processEvents();
+
+        QHeaderView *h = t->horizontalHeader();
+        const int last = t->columnCount() - 1;
+        QCOMPARE(h->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("状态"));
+        QStringList widths;
+        for (int c = 0; c <= last; ++c)
+            widths << QString::number(h->sectionSize(c));
+        qInfo() << "column widths" << widths.join(QLatin1Char(32)) << "viewport" << t->viewport()->width();
+        QCOMPARE(t->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(h->sectionViewportPosition(last) + h->sectionSize(last) <= t->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3")
+                                .arg(h->sectionViewportPosition(last))
+                                .arg(h->sectionSize(last))
+                                .arg(t->viewport()->width())));
+        // The title column takes the spare width; address and author stay narrow.
+        QCOMPARE(h->sectionResizeMode(1), QHeaderView::Stretch);
+        QVERIFY(h->sectionSize(2) <= 120 && h->sectionSize(3) <= 120);
+        // Status and time show their widest texts whole.
+        const QFontMetrics fm(t->font());
+        QVERIFY(h->sectionSize(last) >= fm.horizontalAdvance(QStringLiteral("下载中 100%")));
+        if (batch)
+            QVERIFY(h->sectionSize(4) >= fm.horizontalAdvance(QStringLiteral("2024-01-31 16:00:00")));
+        for (int column = 1; column <= last; ++column) {
+            const QTableWidgetItem *item = t->item(53, column);
+            QVERIFY(item);
+            QCOMPARE(item->toolTip(), item->text());
+        }
+        QCOMPARE(t->item(53, 1)->toolTip(), title + QStringLiteral("53"));
+    }
+
+    // The date editors read yyyy/M/d in any locale and open a calendar; the
+    // input lines take a megabyte of pasted text.
+    void inputs()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TestAppDir dir;
+        auto w = makeWindow(dir);
+        QLocale::setDefault(before);
+        for (QDateEdit *e : {w->dateEdit, w->dateEdit_2}) {
+            QCOMPARE(e->date(), QDate(2000, 1, 1));
+            QCOMPARE(e->text(), QStringLiteral("2000/1/1"));
+            QVERIFY(e->calendarPopup());
+        }
+        w->dateEdit->setDate(QDate(2023, 12, 5));
+        QCOMPARE(w->dateEdit->text(), QStringLiteral("2023/12/5"));
+        const QString pasted = QStringLiteral("https://v.douyin.com/x/ ") + QString(1024 * 1024, QLatin1Char('a'));
+        for (QLineEdit *e : {w->lineEdit, w->lineEdit_5}) {
+            e->setText(pasted);
+            QCOMPARE(e->text().size(), pasted.size());
+        }
     }
 
     // ---------------------------------------------------------- window icon

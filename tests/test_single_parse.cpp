@@ -18,6 +18,9 @@
 namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
+const QString kBusy = u("正在解析…");
+// A parse that ends without a word: the busy text, then the label as it was.
+const QStringList kQuiet{kBusy, QString()};
 
 
 const QString kMsToken = QString(120, QLatin1Char('Q')) + QStringLiteral("x_-=");
@@ -58,6 +61,8 @@ class SingleParseTest : public QObject {
 
     void parseText(const QString &text)
     {
+        // The button is disabled while the page's previous parse runs.
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
         w->lineEdit->setText(text);
         w->parse->click();
     }
@@ -70,6 +75,8 @@ class SingleParseTest : public QObject {
         QVERIFY(worker);
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 15000);
         gui::flush();
+        // The parse button is back once the page has seen the worker end.
+        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 5000);
     }
 
     void expectInOrder(const diag::Capture &cap, const QStringList &expected)
@@ -144,7 +151,7 @@ private slots:
                             u("夏日 海边 vlog 第1集 #旅行"), FakePlatform::kAuthor, u("添加成功")});
         // A row with a video ends the parse with its word.
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList{u("解析完成")});
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("解析完成")}));
 
         // The share link went to the short-link host with the client's own headers only.
         const QList<RecordedRequest> shares = fake.server().requestsTo(u("/s/") + FakePlatform::kFull);
@@ -220,7 +227,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
         checkRow(0, title, hasAddress ? playOf(awemeId) : u("获取失败"), author);
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList{label});
+        QCOMPARE(labels.texts(), (QStringList{kBusy, label}));
         if (!hasAddress) {  // the cause is on stdout too, with its detail
             const QStringList lines = cap.lines().filter(label + u(" HTTP status 200"));
             QCOMPARE(lines.size(), 1);
@@ -265,7 +272,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
         checkRow(0, u("夏日 海边 vlog 第1集 #旅行"), playOf(FakePlatform::kFull), FakePlatform::kAuthor);
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList{u("解析完成")});
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("解析完成")}));
         // One request: the detail, for the id of the address.
         const QList<RecordedRequest> all = fake.server().requests();
         QCOMPARE(all.size(), 1);
@@ -289,7 +296,7 @@ private slots:
         finishWorker();
         QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(labels.texts(),
-                 (QStringList{u("请求错误错误,请重新尝试（连接超时）"), u("数据获取错误,请重新尝试（连接超时）")}));
+                 (QStringList{kBusy, u("请求错误错误,请重新尝试（连接超时）"), u("数据获取错误,请重新尝试（连接超时）")}));
         QCOMPARE(w->tableWidget->rowCount(), 0);
     }
 
@@ -307,7 +314,7 @@ private slots:
         diag::Capture cap;
         parseText(text);
         finishWorker();
-        QCOMPARE(labels.texts(), QStringList{u("链接不合法")});
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("链接不合法")}));
         QCOMPARE(w->label_3->text(), u("链接不合法"));
         QCOMPARE(w->tableWidget->rowCount(), 0);
         QVERIFY(cap.contains(text));
@@ -332,7 +339,7 @@ private slots:
         diag::Capture cap;
         parseText(text);
         finishWorker();
-        QCOMPARE(labels.texts(), (QStringList{u("请求错误错误,请重新尝试") + cause, u("数据获取错误,请重新尝试") + cause}));
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("请求错误错误,请重新尝试") + cause, u("数据获取错误,请重新尝试") + cause}));
         QCOMPARE(w->label_3->text(), u("数据获取错误,请重新尝试") + cause);
         QCOMPARE(w->tableWidget->rowCount(), 0);
         // stdout: the cause, then libcurl's own words.
@@ -353,7 +360,7 @@ private slots:
         parseText(fake.noVideoShareAddress());
         finishWorker();
         QCOMPARE(w->tableWidget->rowCount(), 0);
-        QCOMPARE(labels.texts(), QStringList());
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("单次解析")}));
         QCOMPARE(w->label_3->text(), u("单次解析"));
         QVERIFY(cap.contains(web(u("/note/7300000000000000009?previous_page=app_code_link"))));
         QVERIFY(!cap.contains(u("请求错误")));
@@ -368,7 +375,11 @@ private slots:
         parseText(fake.shareAddress(FakePlatform::kHeld));
         const QPointer<Worker_dy_single> first = w->Workerdy;
         QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1, 15000);
-        parseText(fake.shareAddress(FakePlatform::kFull));
+        // The button is disabled while the first runs; the slot itself still
+        // starts a second worker beside it.
+        QVERIFY(!w->parse->isEnabled());
+        w->lineEdit->setText(fake.shareAddress(FakePlatform::kFull));
+        w->dy_single();
         QVERIFY(w->Workerdy != first);
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
         QCOMPARE(w->tableWidget->item(0, 2)->text(), playOf(FakePlatform::kFull));

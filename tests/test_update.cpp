@@ -75,7 +75,9 @@ class UpdateTest : public QObject {
     Q_OBJECT
     FakeServer server{FakeServer::Scheme::Http};
     FakeServer silent{FakeServer::Scheme::Http};  // accepts and never answers
+    FakeServer heldUpdate{FakeServer::Scheme::Http};  // announces an update once let go
     ReleaseGate release;
+    ReleaseGate releaseUpdate;
     std::mutex lock;
     int replyStatus = 200;
     QByteArray replyBody;
@@ -119,6 +121,12 @@ private slots:
             res.set_content("{\"update_available\": false}", "application/json");
         });
         silent.start();
+        heldUpdate.server().Get("/version-check", [this](const httplib::Request &, httplib::Response &res) {
+            releaseUpdate.waitFor(std::chrono::seconds(10));
+            res.set_content("{\"update_available\": true, \"latest_version\": \"1.0.2\", \"update_url\": \"u\"}",
+                            "application/json");
+        });
+        heldUpdate.start();
         notice::setShower([this](const QString &title, const QString &text) {
             boxes.append({title, text, current ? current->label_3->text() : QString(),
                           capture ? capture->lines() : QStringList()});
@@ -127,6 +135,8 @@ private slots:
     void cleanupTestCase()
     {
         release.open();
+        releaseUpdate.open();
+        heldUpdate.stop();
         silent.stop();
         server.stop();
         notice::setShower({});
@@ -365,22 +375,67 @@ private slots:
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // Without an update server nothing is asked at start: no failure notice,
+    // the plain icons at once; a click says that no service is configured.
     void noMakerHost()
     {
         TestAppDir dir;
         diag::Capture cap;
         auto w = openWindow(dir, QString());
-        // decided inside the constructor, without any request
         QVERIFY(checkDone(*w));
-        QCOMPARE(w->label_3->text(), QString("检查更新错误"));
-        QCOMPARE(cap.lines().count("检查更新错误"), 1);
-        w->label_3->clear();
+        QCOMPARE(w->label_3->text(), QString());
+        QCOMPARE(iconsOf(*w), Icon::Plain);
         w->version_button->click();
         QVERIFY(checkDone(*w));
-        QCOMPARE(w->label_3->text(), QString("检查更新错误"));
-        QCOMPARE(cap.lines().count("检查更新错误"), 2);
-        QCOMPARE(iconsOf(*w), Icon::None);
+        QCOMPARE(w->label_3->text(), QString("未配置更新服务"));
+        QCOMPARE(cap.lines().count("未配置更新服务"), 1);
+        QVERIFY(!cap.contains("检查更新错误"));
+        QCOMPARE(iconsOf(*w), Icon::Plain);
         QVERIFY(server.requests().isEmpty());
+        QVERIFY(boxes.isEmpty());
+    }
+
+    // An answer that arrives after closing has begun starts nothing: no box,
+    // no upgrade program, no notice.
+    void answerAfterCloseIsDropped()
+    {
+        releaseUpdate.close();
+        heldUpdate.clearRequests();
+        TestAppDir dir;
+        QDir().mkpath(dir.path() + "/upgradeconfig");
+        const QString ran = dir.path() + "/ran";
+        writeScript(upgradePath(dir), "touch '" + ran.toUtf8() + "'\n");
+        diag::Capture cap;
+        auto w = openWindow(dir, heldUpdate.host());
+        QTRY_COMPARE_WITH_TIMEOUT(heldUpdate.requests().size(), 1, 5000);
+        QVERIFY(w->close());
+        releaseUpdate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(checkDone(*w), 10000);
+        w.reset();
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(!QFileInfo::exists(ran));
+        QVERIFY(!cap.contains("发现新版本"));
+        QVERIFY(!cap.contains("文件存在"));
+    }
+
+    // A picture that cannot be decoded costs the badge, not the upgrade.
+    void undecodableIconStillLaunches()
+    {
+        reply(200, "{\"update_available\": true, \"latest_version\": \"1.0.2\", \"update_url\": \"u\"}");
+        TestAppDir dir;
+        diag::Capture cap;
+        capture = &cap;
+        auto w = openWindow(dir, server.host());
+        w->iconDecoder = [](const QByteArray &) { return QImage(); };
+        const int before = cap.lines().size();
+        QTRY_VERIFY_WITH_TIMEOUT(checkDone(*w), 10000);
+        capture = nullptr;
+        QCOMPARE(cap.lines().mid(before), QStringList({"<Response [200]>", "1.0.2", "u", "新图标更新错误",
+                                                       "升级配置文件缺失", "发现新版本"}));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QString("升级配置文件缺失！,重新安装可能会解决问题"));
+        QCOMPARE(w->label_3->text(), QString("有新版本待更新:1.0.2"));
+        QCOMPARE(iconsOf(*w), Icon::None);
     }
 
     // Every click repeats the whole check; icons stay until a check reaches
@@ -519,7 +574,7 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         for (const Box &b : qAsConst(boxes)) {
             QCOMPARE(b.title, QString("提示"));
-            QCOMPARE(b.text, QString("\n\n ---PLOVR"));
+            QCOMPARE(b.text, QString("本软件仅供学习交流使用，请勿用于商业用途，下载的内容版权归原作者所有。\n\n ---PLOVR"));
         }
     }
 

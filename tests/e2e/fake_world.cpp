@@ -1,6 +1,7 @@
 // The platform, the signing service and the update server in one process, for
 // the end-to-end run of the real program. Usage:
-//   reelwick_fake_world <application directory>
+//   reelwick_fake_world <application directory> [number of posts]
+// The author has 5 posts (pages of 3) unless a number is given (pages of 18).
 // Writes <dir>/config_setting/profile.ini pointing at itself, prints "READY",
 // and serves until its standard input closes or it is killed.
 #include "fakes/FakeServer.h"
@@ -9,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -23,24 +26,47 @@ std::string playBody(const std::string &videoId)
     return body;
 }
 
+// The author's posts, newest first, one day apart: post k was published
+// kNewest - k days. Pages hold pageSize posts; the cursor of the next page is
+// the publish time (ms) of the last post of the page before.
+constexpr long long kNewest = 1706716800;
+int postCount = 5;
+int pageSize = 3;
+
+std::string description(int k)
+{
+    // The default run keeps plain names; a longer listing reads like a real one.
+    static const char *const themes[] = {"海边日落延时摄影 #旅行 #风景", "周末做一顿家常红烧肉 #美食",
+                                         "城市夜景航拍 #城市 #夜景", "小猫第一次见到雪 #萌宠",
+                                         "山间徒步十公里记录 #户外 #运动"};
+    std::string d = "作品" + std::to_string(k);
+    if (postCount > 5)
+        d += std::string(" ") + themes[k % 5];
+    return d;
+}
+
 std::string postPage(const std::string &cursor)
 {
-    // Two pages: the newest three posts, then two older ones and the end.
-    const bool first = cursor == "0";
+    long long c = 0;
+    try {
+        c = std::stoll(cursor);
+    } catch (...) {
+    }
+    const int first = c == 0 ? 0 : int((kNewest - c / 1000) / 86400) + 1;
+    const int end = std::min(postCount, first + pageSize);
     std::string list;
-    const int n = first ? 3 : 2;
-    for (int i = 0; i < n; ++i) {
-        const int k = first ? i : 3 + i;
-        if (i)
+    for (int k = first; k < end; ++k) {
+        if (k > first)
             list += ",";
-        list += "{\"aweme_id\":\"73000000000000000" + std::to_string(10 + k) + "\",\"desc\":\"作品" +
-                std::to_string(k) + "\",\"create_time\":" + std::to_string(1706716800 - k * 86400) +
+        list += "{\"aweme_id\":\"" + std::to_string(7300000000000000010LL + k) + "\",\"desc\":\"" + description(k) +
+                "\",\"create_time\":" + std::to_string(kNewest - k * 86400LL) +
                 ",\"video\":{\"play_addr\":{\"uri\":\"v0e2e" + std::to_string(k) +
                 "\",\"url_list\":[]},\"duration\":1000}}";
     }
-    return "{\"status_code\":0,\"min_cursor\":0,\"max_cursor\":" + std::string(first ? "1706630400000" : "0") +
-           ",\"has_more\":" + (first ? "1" : "0") + ",\"aweme_list\":[" + list +
-           "],\"user\":{\"follower_request_status\":0,\"nickname\":\"端到端作者\"}}";
+    const bool more = end < postCount;
+    const std::string next = more ? std::to_string((kNewest - (end - 1) * 86400LL) * 1000) : "0";
+    return "{\"status_code\":0,\"min_cursor\":0,\"max_cursor\":" + next + ",\"has_more\":" + (more ? "1" : "0") +
+           ",\"aweme_list\":[" + list + "],\"user\":{\"follower_request_status\":0,\"nickname\":\"端到端作者\"}}";
 }
 } // namespace
 
@@ -51,6 +77,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString appDir = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2) {
+        postCount = std::max(1, std::atoi(argv[2]));
+        pageSize = 18;
+    }
 
     FakeServer web(FakeServer::Scheme::Https);
     auto &w = web.server();
