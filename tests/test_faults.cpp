@@ -355,7 +355,7 @@ private slots:
                  qPrintable(title));
         QCOMPARE(cell(w->tableWidget, 1, 2), play(FaultServer::kBadBytes));
         QCOMPARE(cell(w->tableWidget, 1, 3), FaultServer::kAuthor);
-        QCOMPARE(labels.texts(), (QStringList{kBusy, u("解析完成")}));
+        QCOMPARE(labels.texts(), (QStringList{kBusy, u("解析完成"), kBusy, u("解析完成")}));
     }
 
     // 7. The disk fills up during a download.
