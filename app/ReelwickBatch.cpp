@@ -11,9 +11,9 @@
 
 void Reelwick::dy_batch()
 {
+    // The page says at once that it works, before any request is made.
+    const QString before = label_7->text();
     try {
-        // The page says at once that it works, before any request is made.
-        const QString before = label_7->text();
         label_7->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_batach(lineEdit_5, label_7, dateEdit, dateEdit_2);
         // The previous worker keeps running until its listing ends; it is freed then.
@@ -29,6 +29,7 @@ void Reelwick::dy_batch()
     } catch (const std::exception &e) {
         diag::out(e.what());
         diag::out("批量解析失败");
+        label_7->setText(before);
     }
 }
 

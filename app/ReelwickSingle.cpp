@@ -7,9 +7,9 @@
 
 void Reelwick::dy_single()
 {
+    // The page says at once that it works, before any request is made.
+    const QString before = label_3->text();
     try {
-        // The page says at once that it works, before any request is made.
-        const QString before = label_3->text();
         label_3->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_single(lineEdit, label_3);
         // A replaced worker that still runs keeps delivering its row; it is
@@ -25,6 +25,7 @@ void Reelwick::dy_single()
         watchParse(worker, parse, label_3, before);
     } catch (...) {
         diag::out("单次解析失败");
+        label_3->setText(before);
     }
 }
 
