@@ -58,6 +58,9 @@ Reelwick::Reelwick(const QString &appDir)
         serial_checkbox->setChecked(*on);
     if (const std::optional<bool> on = folder_Status_loading())
         file_name_is_checkBox->setChecked(*on);
+    // skipping what the history knows: on unless switched off (loaded before
+    // its saver is connected, so that a start writes nothing)
+    load_skip_downloaded();
     // 12. save folder
     if (settings->contains(QStringLiteral("SERVER/save_file")))
         lineEdit_2->setText(settings->value(QStringLiteral("SERVER/save_file")).toString());
