@@ -173,7 +173,8 @@ void Reelwick::shutdownWorkers()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    // Every request ends at once; downloads leave no partial file behind.
+    // Every request ends at once; a download keeps its .part for a later try
+    // and never leaves a partial file under a final name.
     net::setShuttingDown(true);
     for (const QPointer<QThread> &t : qAsConst(m_threads)) {
         if (t && t->metaObject()->indexOfMethod("stop()") >= 0)
