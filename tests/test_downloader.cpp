@@ -484,7 +484,7 @@ private slots:
         Recorder r(d.get());
         d->start_download();
         QTRY_VERIFY_WITH_TIMEOUT(r.progress.size() > 10, 10000);
-        QVERIFY(filesBelow(root()).filter(".part").size() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root()).filter(".part").size(), 2, 10000);  // both running rows have begun
         d->stop();
         QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 10000);
         // The two running rows end as stopped; the row not yet started sends nothing.
