@@ -68,6 +68,9 @@ Reelwick::Reelwick(const QString &appDir)
         serial_checkbox->setChecked(*on);
     if (const std::optional<bool> on = folder_Status_loading())
         file_name_is_checkBox->setChecked(*on);
+    // skipping what the history knows: on unless switched off (loaded before
+    // its saver is connected, so that a start writes nothing)
+    load_skip_downloaded();
     // 12. save folder
     if (settings->contains(QStringLiteral("SERVER/save_file"))) {
         // A comma in a hand-edited folder is no list separator. Stored again
@@ -268,7 +271,8 @@ void Reelwick::shutdownWorkers()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    // Every request ends at once; downloads leave no partial file behind.
+    // Every request ends at once; a download keeps its .part for a later try
+    // and never leaves a partial file under a final name.
     net::setShuttingDown(true);
     for (const QPointer<QThread> &t : qAsConst(m_threads)) {
         if (t && t->metaObject()->indexOfMethod("stop()") >= 0)

@@ -25,6 +25,7 @@ class QCloseEvent;
 class QImage;
 class QLabel;
 class QListWidgetItem;
+class QUrl;
 class QTableWidget;
 class QThread;
 class Worker_dy_single;
@@ -109,6 +110,19 @@ public:
     void download_finished_batch(int row);
     void down_error_b_dy_batch(int error_report_row);
     void down_error_b_dy_singe(int name);
+
+    // --- history, stop and retry (SettingsStore.cpp, ReelwickDownload.cpp)
+    void load_skip_downloaded();
+    void is_checkstate_skip();
+    void download_retrying(int row, int attempt);
+    void download_retrying_batch(int row, int attempt);
+    void stop_download();
+    void stop_download_batch();
+    void retry_failed();
+    void retry_failed_batch();
+    void open_save_folder();
+    // Test seam: replaces QDesktopServices::openUrl for open_save_folder.
+    std::function<bool(const QUrl &)> folderOpener;
 
     // --- version check and notices
     void Checkversion();

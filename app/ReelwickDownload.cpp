@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -39,6 +41,9 @@ Page batchPage(Reelwick *w)
             &Reelwick::down_error_b_dy_batch, &Reelwick::check_downloaders_batch};
 }
 
+void addDownloadActions(Reelwick *w, QMenu *menu, bool batch);
+void configureDownload(Reelwick *w, Downloader *worker, bool batch);
+
 void showSelectMenu(Reelwick *w, QTableWidget *table, void (Reelwick::*toggle)(), const QPoint &pos)
 {
     // Built anew for every request and gone when it closes, with its action.
@@ -46,6 +51,7 @@ void showSelectMenu(Reelwick *w, QTableWidget *table, void (Reelwick::*toggle)()
     auto *action = new QAction(QStringLiteral("选择状态切换"), &menu);
     QObject::connect(action, &QAction::triggered, w, [w, toggle] { (w->*toggle)(); });
     menu.addAction(action);
+    addDownloadActions(w, &menu, table == w->tableWidget_3);
     menu.exec(table->mapToGlobal(pos));
 }
 
@@ -92,6 +98,7 @@ void launch(Reelwick *w, const Page &page)
         QObject::connect(worker, &Downloader::progress_updated, w, page.progress);
         QObject::connect(worker, &Downloader::download_finished, w, page.finished);
         QObject::connect(worker, &Downloader::error_downlaod, w, page.failed);
+        configureDownload(w, worker, page.table == w->tableWidget_3);
         // 5.
         worker->start_download();
         w->trackThread(worker);
@@ -253,4 +260,114 @@ void Reelwick::down_error_b_dy_singe(int name)
         diag::out("下载状态更新错误");
         label_3->setText(QStringLiteral("下载状态更新错误"));
     }
+}
+
+// --- history, stop and retry
+
+namespace {
+
+// The status text of a row's end that the Part's own two slots do not
+// write: "已停止" for a stopped row, "已存在" for one already on disk; empty
+// for the others (their slots write "下载完成" / "下载错误").
+QString rowEndStatusText(int end)
+{
+    switch (end) {
+    case Downloader::Stopped:
+        return QStringLiteral("已停止");
+    case Downloader::Exists:
+        return QStringLiteral("已存在");
+    default:
+        return QString();
+    }
+}
+
+// Gives a new worker the history, the skip setting and its page, and routes
+// its retry and end-of-row signals to the page's status cells.
+void configureDownload(Reelwick *w, Downloader *worker, bool batch)
+{
+    worker->setHistoryFile(w->applicationDirectory() + QStringLiteral("/config_setting/history.sqlite"));
+    worker->setSkipDownloaded(w->skip_downloaded_checkBox->isChecked());
+    worker->setSource(batch ? QStringLiteral("batch") : QStringLiteral("single"));
+    QObject::connect(worker, &Downloader::row_retrying, w,
+                     batch ? &Reelwick::download_retrying_batch : &Reelwick::download_retrying);
+    QTableWidget *table = batch ? w->tableWidget_3 : w->tableWidget;
+    const int column = batch ? kBatchStatusColumn : kSingleStatusColumn;
+    QObject::connect(worker, &Downloader::row_ended, w, [table, column](int row, int end, const QString &) {
+        const QString text = rowEndStatusText(end);
+        if (!text.isEmpty())
+            setStatus(table, row, column, text);
+    });
+}
+
+// Stops the running downloads started from one page.
+void stopPage(Reelwick *w, const QString &source)
+{
+    for (const QPointer<QThread> &t : qAsConst(w->m_threads)) {
+        auto *d = qobject_cast<Downloader *>(t.data());
+        if (d && d->source() == source && d->isRunning())
+            d->stop();
+    }
+    diag::out("停止下载", source);
+}
+
+// Ticks exactly the rows that failed or were stopped.
+void tickFailed(QTableWidget *table, int column)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QCheckBox *box = rowBox(table, row);
+        if (!box)
+            continue;
+        const QTableWidgetItem *status = table->item(row, column);
+        const QString text = status ? status->text() : QString();
+        box->setChecked(text.startsWith(QStringLiteral("下载错误")) || text.startsWith(QStringLiteral("已停止")));
+    }
+}
+
+void addDownloadActions(Reelwick *w, QMenu *menu, bool batch)
+{
+    auto *stop = new QAction(QStringLiteral("停止下载"), menu);
+    QObject::connect(stop, &QAction::triggered, w, [w, batch] { batch ? w->stop_download_batch() : w->stop_download(); });
+    auto *retry = new QAction(QStringLiteral("重试失败项"), menu);
+    QObject::connect(retry, &QAction::triggered, w, [w, batch] { batch ? w->retry_failed_batch() : w->retry_failed(); });
+    auto *open = new QAction(QStringLiteral("打开保存文件夹"), menu);
+    QObject::connect(open, &QAction::triggered, w, [w] { w->open_save_folder(); });
+    menu->addAction(stop);
+    menu->addAction(retry);
+    menu->addAction(open);
+}
+
+} // namespace
+
+void Reelwick::stop_download() { stopPage(this, QStringLiteral("single")); }
+
+void Reelwick::stop_download_batch() { stopPage(this, QStringLiteral("batch")); }
+
+void Reelwick::retry_failed()
+{
+    tickFailed(tableWidget, kSingleStatusColumn);
+    start_download();
+}
+
+void Reelwick::retry_failed_batch()
+{
+    tickFailed(tableWidget_3, kBatchStatusColumn);
+    start_download_dy_batch();
+}
+
+void Reelwick::open_save_folder()
+{
+    const QUrl folder = QUrl::fromLocalFile(lineEdit_2->text());
+    const bool opened = folderOpener ? folderOpener(folder) : QDesktopServices::openUrl(folder);
+    if (!opened)
+        diag::out("打开保存文件夹失败", lineEdit_2->text());
+}
+
+void Reelwick::download_retrying(int row, int attempt)
+{
+    setStatus(tableWidget, row, kSingleStatusColumn, QStringLiteral("重试 %1/3").arg(attempt));
+}
+
+void Reelwick::download_retrying_batch(int row, int attempt)
+{
+    setStatus(tableWidget_3, row, kBatchStatusColumn, QStringLiteral("重试 %1/3").arg(attempt));
 }

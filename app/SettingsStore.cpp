@@ -114,3 +114,18 @@ void Reelwick::save_folder_edited()
     Material_red(QStringLiteral("save_file"), path);
     m_savedFolder = path;
 }
+
+void Reelwick::load_skip_downloaded()
+{
+    // Missing: on. Stored like the other boxes, as the text "True" or "False".
+    const QVariant stored = settings->value(QStringLiteral("SERVER/SkipDownloaded"));
+    skip_downloaded_checkBox->setChecked(!stored.isValid() || storedOption(stored));
+    connect(skip_downloaded_checkBox, &QCheckBox::toggled, this, [this] { is_checkstate_skip(); });
+}
+
+void Reelwick::is_checkstate_skip()
+{
+    const bool on = skip_downloaded_checkBox->isChecked();
+    Material_red(QStringLiteral("SkipDownloaded"), on ? QStringLiteral("True") : QStringLiteral("False"));
+    diag::out("跳过已下载状态已更新", on ? "True" : "False");
+}

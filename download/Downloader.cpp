@@ -3,8 +3,13 @@
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "download/FileNaming.h"
+#include "download/History.h"
+#include "download/PartFile.h"
+#include "download/PartTransfer.h"
+#include "download/RetryPolicy.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +18,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,6 +36,8 @@ QSet<QString> g_inFlight;
 
 QString pathKey(const QString &path) { return QDir::cleanPath(path); }
 
+std::atomic<double> g_defaultRetryScale{1.0};
+
 } // namespace
 
 Downloader::Downloader(std::optional<SelectionList> urls_and_names_, QSpinBox *spBox_th_, QLineEdit *lineEdit_2_,
@@ -42,9 +50,12 @@ Downloader::Downloader(std::optional<SelectionList> urls_and_names_, QSpinBox *s
       dic_header(std::move(dic_header_)),
       Serial_check(Serial_check_),
       file_name_is_subfolder_check(file_name_is_subfolder),
-      m_self(this)
+      m_self(this),
+      m_retryScale(g_defaultRetryScale.load())
 {
 }
+
+void Downloader::setDefaultRetryTimeScale(double scale) { g_defaultRetryScale.store(scale); }
 
 Downloader::~Downloader()
 {
@@ -89,6 +100,18 @@ void Downloader::stop()
 {
     is_running.store(false);
     m_abort.store(true);
+    {
+        std::lock_guard<std::mutex> locker(m_lock);  // a waiter is either waiting or sees the flag
+    }
+    m_wake.notify_all();
+}
+
+void Downloader::setHistoryFile(const QString &file)
+{
+    if (file.isEmpty())
+        m_history.reset();
+    else
+        m_history = std::make_unique<history::History>(file);
 }
 
 bool Downloader::allSubmitted() const
@@ -201,15 +224,27 @@ QString Downloader::file_is_subfolders()
     return path;
 }
 
-QString Downloader::claimPath(const QString &folder, const QString &stem)
+QString Downloader::claimPath(const QString &folder, const QString &stem, const QString &video,
+                              const QSet<QString> &ownFiles)
 {
     std::lock_guard<std::mutex> global(g_inFlightLock);
     std::lock_guard<std::mutex> locker(m_lock);
     for (int n = 1;; ++n) {
-        const QString path = folder + QLatin1Char('/') + naming::fileName(stem, n);
+        const QString file = naming::fileName(stem, n);
+        const QString path = folder + QLatin1Char('/') + file;
         const QString key = pathKey(path);
         if (m_taken.contains(key) || g_inFlight.contains(key))
             continue;
+        // Never replace a file that is not known to be this video.
+        if (QFileInfo::exists(path) && !ownFiles.contains(key))
+            continue;
+        // Nor the partial download of another video.
+        const QString part = folder + QLatin1Char('/') + naming::partName(file);
+        if (QFileInfo::exists(part)) {
+            const std::optional<resume::Meta> meta = resume::readMeta(resume::metaPath(part));
+            if (meta && meta->video != video)
+                continue;
+        }
         m_taken.insert(key);
         g_inFlight.insert(key);
         return path;
@@ -222,135 +257,179 @@ void Downloader::releasePath(const QString &path)
     g_inFlight.remove(pathKey(path));
 }
 
+Downloader::VideoTurn Downloader::takeVideo(const QString &video)
+{
+    std::unique_lock<std::mutex> locker(m_lock);
+    for (;;) {
+        if (!is_running.load())
+            return VideoTurn::Leave;
+        const auto it = m_videos.constFind(video);
+        if (it == m_videos.constEnd() || *it == NotFetched) {
+            m_videos.insert(video, Fetching);
+            return VideoTurn::Go;
+        }
+        if (*it == Fetched)
+            return VideoTurn::AlreadyHere;
+        m_wake.wait(locker);  // another row of this download is fetching it
+    }
+}
+
+void Downloader::releaseVideo(const QString &video, bool fetched)
+{
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_videos.insert(video, fetched ? Fetched : NotFetched);
+    }
+    m_wake.notify_all();
+}
+
+bool Downloader::pause(qint64 ms)
+{
+    const auto length = std::chrono::milliseconds(qint64(double(ms) * m_retryScale));
+    std::unique_lock<std::mutex> locker(m_lock);
+    return !m_wake.wait_for(locker, length, [this] { return !is_running.load() || net::shuttingDown(); });
+}
+
+void Downloader::reportRetry(int row, int attempt)
+{
+    gui::postTo(m_self, [row, attempt](Downloader *self) { emit self->row_retrying(row, attempt); });
+}
+
+QString Downloader::authorOf(int row) const
+{
+    if (urls_and_names)
+        for (const SelectionEntry &e : *urls_and_names)
+            if (e.row == row)
+                return e.author;
+    return QString();
+}
+
 void Downloader::download(int row, const QString &url, const QString &name, const net::Headers &header_dic)
 {
-    QString error;
-    outcome::Kind kind = outcome::Kind::Other;
-    long status = 0;
+    // A row whose turn comes after a stop stays as it was.
+    if (!is_running.load())
+        return;
+
+    const QString video = history::videoKey(url);
+    const bool skip = m_skipDownloaded;
+    bool ownsVideo = false;
+    bool fetched = false;
     QString target;   // the final path, once claimed
     QString partPath; // the temporary file the body is streamed into
-    QFile file;
-    qint64 total = 0;
-    qint64 written = 0;
-    bool checkLength = false;
+    resume::TryResult tried;
+    QString error;
 
     try {
-        if (!is_running.load()) {
-            error = QStringLiteral("the download was stopped");
-            kind = outcome::Kind::Stopped;
-        } else {
-            net::Options options = net::defaultOptions();
-            options.abort = &m_abort;
+        // 1. Already on disk: the history knows the file and it is whole, or
+        //    another row of this download fetches the same video.
+        if (skip) {
+            const VideoTurn turn = takeVideo(video);
+            if (turn == VideoTurn::Leave)
+                return;
+            if (turn == VideoTurn::AlreadyHere) {
+                diag::out(QStringLiteral("已存在"), row, video);
+                reportEnd(row, Exists, outcome::Outcome{});
+                return;
+            }
+            ownsVideo = true;
+            if (m_history) {
+                if (const std::optional<history::Record> known = m_history->existingFile(video)) {
+                    diag::out(QStringLiteral("已存在"), row, known->path);
+                    releaseVideo(video, true);
+                    reportEnd(row, Exists, outcome::Outcome{});
+                    return;
+                }
+            }
+        }
 
-            const auto onHead = [&](const net::Response &head) -> bool {
-                // An error page is no video.
-                if (head.status < 200 || head.status > 299) {
-                    error = QStringLiteral("HTTP status %1").arg(head.status);
-                    status = head.status;
-                    kind = (head.status == 403 || head.status == 410) ? outcome::Kind::LinkExpired
-                                                                       : outcome::Kind::HttpStatus;
-                    return false;
-                }
-                if (head.hasHeader("content-length")) {
-                    bool ok = false;
-                    total = head.header("content-length").trimmed().toLongLong(&ok);
-                    if (!ok || total < 0) {
-                        error = QStringLiteral("content-length is not a number");
-                        return false;
-                    }
-                    // A decoded (compressed) body has its own length.
-                    const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
-                    checkLength = encoding.isEmpty() || encoding == "identity";
-                }
-                const QString cleaned = naming::cleanTitle(name);
-                const QString part = is_check(row, cleaned);
-                diag::out(part);
-                const QString folder = file_is_subfolders();
-                diag::out(folder);
-                diag::out("子文件夹创建测试");
-                target = claimPath(folder, part.mid(1));
-                partPath = folder + QLatin1Char('/') + naming::partName(QFileInfo(target).fileName());
-                file.setFileName(partPath);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    error = file.errorString();
-                    kind = outcome::fromErrno(errno);
-                    partPath.clear();  // nothing was created
-                    return false;
-                }
-                return true;
-            };
-            const auto onChunk = [&](const char *data, qint64 size) -> bool {
-                if (!is_running.load()) {
-                    error = QStringLiteral("the download was stopped");
-                    kind = outcome::Kind::Stopped;
-                    return false;
-                }
-                if (size <= 0)
-                    return true;
-                if (file.write(data, size) != size) {
-                    error = QStringLiteral("write failed: ") + file.errorString();
-                    kind = outcome::fromErrno(errno);
-                    return false;
-                }
-                written += size;
-                reportProgress(row, naming::percentage(written, total));
-                return true;
-            };
+        // 2. Name and folder, before the request: a partial download of this
+        //    video under this name is continued.
+        const QString cleaned = naming::cleanTitle(name);
+        const QString part = is_check(row, cleaned);
+        diag::out(part);
+        const QString folder = file_is_subfolders();
+        diag::out(folder);
+        diag::out("子文件夹创建测试");
+        QSet<QString> ownFiles;
+        if (m_history)
+            for (const history::Record &r : m_history->recordsFor(video))
+                ownFiles.insert(pathKey(r.path));
+        target = claimPath(folder, part.mid(1), video, ownFiles);
+        partPath = folder + QLatin1Char('/') + naming::partName(QFileInfo(target).fileName());
 
-            const net::Response answer = net::getStream(url, header_dic, onHead, onChunk, options);
-            if (error.isEmpty() && !answer.ok) {
-                error = m_abort.load() ? QStringLiteral("the download was stopped") : answer.error;
-                kind = m_abort.load() ? outcome::Kind::Stopped : answer.kind;
+        // 3. Tries: a passing failure is tried again after a pause, each try
+        //    continuing from what is on disk.
+        resume::TryRequest request;
+        request.url = url;
+        request.headers = header_dic;
+        request.partPath = partPath;
+        request.video = video;
+        request.options = net::defaultOptions();
+        request.options.abort = &m_abort;
+        request.running = [this] { return is_running.load(); };
+        request.progress = [this, row](int percentage) { reportProgress(row, percentage); };
+        request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
+        for (int attempt = 1;; ++attempt) {
+            tried = resume::fetchOnce(request);
+            const outcome::Outcome &r = tried.result;
+            if (r.ok() || r.kind == outcome::Kind::Stopped || !outcome::isTransient(r) || attempt > retry::kMaxRetries)
+                break;
+            if (tried.discardPart)
+                resume::discard(partPath);
+            const qint64 ms = retry::pauseMs(attempt, tried.retryAfter, QDateTime::currentDateTimeUtc());
+            diag::out(QStringLiteral("重试"), row, attempt, ms, outcome::diagnostic(r));
+            reportRetry(row, attempt);
+            if (!pause(ms)) {
+                tried.result = outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("the download was stopped"));
+                break;
             }
-            if (error.isEmpty() && !file.isOpen())
-                error = QStringLiteral("no answer");
-            if (error.isEmpty() && checkLength && written != total) {
-                error = QStringLiteral("the body ended after %1 of %2 bytes").arg(written).arg(total);
-                kind = outcome::Kind::Interrupted;
-            }
-            if (error.isEmpty() && !file.flush()) {
-                kind = outcome::fromErrno(errno);
-                error = QStringLiteral("write failed: ") + file.errorString();
-            }
-            // On the disk before it takes the final name, so that a crash or a
-            // power cut cannot leave a short file under that name.
-            if (error.isEmpty() && ::fsync(file.handle()) != 0) {
-                kind = outcome::fromErrno(errno);
-                error = QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(errno));
-            }
-            if (error.isEmpty()) {
-                file.close();
-                if (file.error() != QFileDevice::NoError)
-                    error = QStringLiteral("write failed: ") + file.errorString();
-            }
-            if (error.isEmpty()) {
-                // Only a whole body takes the final name, replacing an earlier file.
-                if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0)
-                    error = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));
-                else
-                    partPath.clear();
+        }
+
+        // 4. Only a whole body takes the final name (replacing an earlier
+        //    file of this video); then the history records it.
+        if (tried.result.ok()) {
+            if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0) {
+                const int err = errno;
+                tried.result = outcome::Outcome::fail(
+                    outcome::fromErrno(err), QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(err)));
+            } else {
+                QFile::remove(resume::metaPath(partPath));
+                partPath.clear();
+                fetched = true;
+                if (m_history) {
+                    history::Record record;
+                    record.videoId = video;
+                    record.title = name;
+                    record.author = authorOf(row);
+                    record.path = target;
+                    record.size = QFileInfo(target).size();
+                    record.finishedAt = QDateTime::currentSecsSinceEpoch();
+                    record.source = m_source;
+                    m_history->add(record);
+                }
             }
         }
     } catch (const std::exception &e) {
-        if (error.isEmpty())
-            error = QString::fromLocal8Bit(e.what());
+        error = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        if (error.isEmpty())
-            error = QStringLiteral("unknown failure");
+        error = QStringLiteral("unknown failure");
     }
+    if (!error.isEmpty() && tried.result.ok())
+        tried.result = outcome::Outcome::fail(outcome::Kind::Other, error);
 
-    if (file.isOpen())
-        file.close();
-    if (!partPath.isEmpty())
-        QFile::remove(partPath);
+    // What a later try can continue stays on disk; what it cannot goes.
+    if (!partPath.isEmpty() && !tried.result.ok() && tried.discardPart)
+        resume::discard(partPath);
     if (!target.isEmpty())
         releasePath(target);
+    if (ownsVideo)
+        releaseVideo(video, fetched);
 
-    if (error.isEmpty()) {
+    if (tried.result.ok()) {
         reportEnd(row, Done, outcome::Outcome{});
     } else {
-        const outcome::Outcome failure = outcome::Outcome::fail(kind, error, status);
-        reportEnd(row, kind == outcome::Kind::Stopped ? Stopped : Failed, failure);
+        const outcome::Outcome &failure = tried.result;
+        reportEnd(row, failure.kind == outcome::Kind::Stopped ? Stopped : Failed, failure);
         diag::out(row);
         diag::out(outcome::diagnostic(failure));
         diag::out("下载错误");

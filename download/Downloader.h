@@ -10,6 +10,9 @@
 
 #include <QFuture>
 #include <QList>
+#include <QHash>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <QPointer>
 #include <QSet>
@@ -20,6 +23,7 @@
 
 class QCheckBox;
 class QLineEdit;
+namespace history { class History; }
 class QSpinBox;
 
 class Downloader : public QThread {
@@ -52,6 +56,18 @@ public:
     // A copy of the task handles submitted so far.
     QList<QFuture<void>> taskHandles() const;
 
+    // Set before start_download. The history file (none: no history), whether
+    // rows already on disk are skipped, and the page the rows come from
+    // ("single" or "batch").
+    void setHistoryFile(const QString &file);
+    void setSkipDownloaded(bool on) { m_skipDownloaded = on; }
+    void setSource(const QString &source) { m_source = source; }
+    QString source() const { return m_source; }
+    // Tests: the retry pauses are waited for this fraction of their length
+    // (for this worker, or for every worker made afterwards).
+    void setRetryTimeScale(double scale) { m_retryScale = scale; }
+    static void setDefaultRetryTimeScale(double scale);
+
     const std::optional<SelectionList> urls_and_names;
     std::atomic<bool> is_running{true};
     QPointer<QSpinBox> spBox_th;
@@ -65,8 +81,9 @@ public:
     enum RowEnd { Done = 0, Failed = 1, Stopped = 2, Exists = 3 };
 
 public slots:
-    // Ends every download before its next chunk; a stopped download keeps no
-    // file and is reported through error_downlaod.
+    // Ends every download before its next chunk (and every retry pause); a
+    // stopped download keeps its .part for a later try and is reported through
+    // error_downlaod and row_ended (Stopped); a row not yet started sends nothing.
     void stop();
 
 signals:
@@ -76,6 +93,8 @@ signals:
     // The last word on a row: how it ended and, for a failure, the cause in
     // the user's words (empty when there are none).
     void row_ended(int row, int end, const QString &cause);
+    // A row failed for a passing reason and is tried again (attempt 1 to 3).
+    void row_retrying(int row, int attempt);
 
 protected:
     void run() override;
@@ -91,8 +110,12 @@ private:
     RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of
     // "stem.mp4", "stem (2).mp4", ... that no other file of this download has
-    // taken and that no running download anywhere is writing.
-    QString claimPath(const QString &folder, const QString &stem);
+    // taken, that no running download anywhere is writing, that holds no
+    // other file (only a file the history records for this video is
+    // replaced) and whose .part is not another video's. The same row of the
+    // same video thus gets the same name again, and finds its .part.
+    QString claimPath(const QString &folder, const QString &stem, const QString &video,
+                      const QSet<QString> &ownFiles);
     void releasePath(const QString &path);
 
     mutable std::mutex m_lock;              // guards downloaders, m_submitted, m_taken
@@ -101,4 +124,21 @@ private:
     QSet<QString> m_taken;              // final paths of this download
     std::atomic<bool> m_abort{false};   // mirrors !is_running for the HTTP client
     const QPointer<Downloader> m_self;  // made on the GUI thread; copied by the pool threads
+
+    // One request per video of this download, when skipping is on.
+    enum class VideoTurn { Go, AlreadyHere, Leave };
+    enum VideoState { Fetching, Fetched, NotFetched };
+    VideoTurn takeVideo(const QString &video);
+    void releaseVideo(const QString &video, bool fetched);
+    // Waits ms (scaled) or until the download is stopped; false when stopped.
+    bool pause(qint64 ms);
+    void reportRetry(int row, int attempt);
+    QString authorOf(int row) const;
+
+    std::condition_variable m_wake;         // with m_lock: stop, a video's fetch ended
+    QHash<QString, VideoState> m_videos;    // guarded by m_lock
+    std::unique_ptr<history::History> m_history;
+    bool m_skipDownloaded = false;
+    QString m_source;
+    double m_retryScale;
 };

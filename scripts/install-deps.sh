@@ -6,6 +6,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
+  libqt5sql5 libqt5sql5-sqlite sqlite3   # download history (Qt SQL + SQLite driver); sqlite3 CLI for its tests
   libcurl4-openssl-dev ca-certificates curl
   libcpp-httplib-dev libssl-dev openssl
   xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wqy-microhei

@@ -214,7 +214,8 @@ private slots:
                 addSingle("x", "y");
             box(table, i)->setChecked(before.at(i));
         }
-        QCOMPARE(chooseFromContextMenu(batch), QStringList{"选择状态切换"});
+        QCOMPARE(chooseFromContextMenu(batch),
+                 (QStringList{"选择状态切换", "停止下载", "重试失败项", "打开保存文件夹"}));
         QCOMPARE(ticks(table), after);
         QCOMPARE(table->rowCount(), before.size());
         // The other table is untouched.
@@ -298,8 +299,9 @@ private slots:
 
     void closeWhileDownloading()
     {
-        addSingle("s0", url("/slow"));
-        addSingle("s1", url("/slow"));
+        // Two videos (one video in two rows would make one request).
+        addSingle("s0", url("/slow?video_id=s0"));
+        addSingle("s1", url("/slow?video_id=s1"));
         box(w->tableWidget, 0)->setChecked(true);
         box(w->tableWidget, 1)->setChecked(true);
         w->Download_button->click();
@@ -320,7 +322,8 @@ private slots:
 
         diag::Capture cap;
         w.reset();  // closing the window stops and waits for every download
-        QVERIFY(filesBelow(saveFolder()).isEmpty());
+        // No file under a final name; each partial body stays as .part + .meta for a later try.
+        QCOMPARE(filesBelow(saveFolder()), (QStringList{"s0.mp4.meta", "s0.mp4.part", "s1.mp4.meta", "s1.mp4.part"}));
         // Both stopped downloads were reported as failed, none as finished.
         QCOMPARE(cap.lines().count("下载错误"), 2);
         QCOMPARE(cap.lines().count("the download was stopped"), 2);

@@ -76,9 +76,11 @@ class DownloaderTest : public QObject {
 
     std::unique_ptr<Downloader> make(std::optional<SelectionList> list)
     {
-        return std::make_unique<Downloader>(std::move(list), spin.get(), folder.get(),
-                                            platform::downloadHeaders(Profile::current()), serial.get(),
-                                            subfolder.get());
+        auto d = std::make_unique<Downloader>(std::move(list), spin.get(), folder.get(),
+                                              platform::downloadHeaders(Profile::current()), serial.get(),
+                                              subfolder.get());
+        d->setRetryTimeScale(0.01);  // the retry schedule itself is tested elsewhere
+        return d;
     }
 
     // Runs a worker to its end and waits for every report to arrive.
@@ -244,7 +246,8 @@ private slots:
         runToEnd(*d, r, 1);
         QCOMPARE(r.errors, QList<int>{3});
         QVERIFY(r.finished.isEmpty());
-        QCOMPARE(filesBelow(root()), earlierFile ? QStringList{"save/t.mp4"} : QStringList());
+        // No final file; a partial body stays only as a .part (with its .meta).
+        QCOMPARE(finalFilesBelow(root()), earlierFile ? QStringList{"save/t.mp4"} : QStringList());
         if (earlierFile)
             QCOMPARE(readAll(target), QByteArray("earlier video"));
         const QStringList l = cap.lines();
@@ -285,15 +288,17 @@ private slots:
         QVERIFY(filesBelow(root()).isEmpty());
     }
 
-    void successReplacesEarlierFile()
+    void successKeepsUnknownEarlierFile()
     {
+        // A file the history does not know as this video is never replaced.
         QVERIFY(writeFile(save() + "/t.mp4", "earlier video"));
         auto d = make(SelectionList{{0, url("/v/5000"), QStringLiteral("t"), QStringLiteral("a")}});
         Recorder r(d.get());
         runToEnd(*d, r, 1);
         QCOMPARE(r.finished, QList<int>{0});
-        QCOMPARE(readAll(save() + "/t.mp4"), QByteArray::fromStdString(body(5000)));
-        QCOMPARE(filesBelow(root()), QStringList{"save/t.mp4"});
+        QCOMPARE(readAll(save() + "/t.mp4"), QByteArray("earlier video"));
+        QCOMPARE(readAll(save() + "/t (2).mp4"), QByteArray::fromStdString(body(5000)));
+        QCOMPARE(filesBelow(root()), (QStringList{"save/t (2).mp4", "save/t.mp4"}));
     }
 
     void withoutContentLengthProgressIsZero()
@@ -480,13 +485,18 @@ private slots:
         Recorder r(d.get());
         d->start_download();
         QTRY_VERIFY_WITH_TIMEOUT(r.progress.size() > 10, 10000);
-        QVERIFY(filesBelow(root()).filter(".part").size() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root()).filter(".part").size(), 2, 10000);  // both running rows have begun
         d->stop();
         QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(r.reports(), 3, 5000);
-        // A stopped download is no finished download.
+        // The two running rows end as stopped; the row not yet started sends nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(r.reports(), 2, 5000);
+        QList<int> stopped = r.errors;
+        std::sort(stopped.begin(), stopped.end());
+        QCOMPARE(stopped, (QList<int>{0, 1}));
+        // A stopped download is no finished download; it keeps its .part.
         QVERIFY(r.finished.isEmpty());
-        QCOMPARE(filesBelow(root()), QStringList{"save/s1.mp4"});
+        QCOMPARE(finalFilesBelow(root()), QStringList{"save/s1.mp4"});
+        QCOMPARE(filesBelow(root()).filter(".part").size(), 2);
         QCOMPARE(readAll(save() + "/s1.mp4"), QByteArray("earlier video"));
     }
 

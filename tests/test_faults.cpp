@@ -8,6 +8,8 @@
 // nothing outlives the process); elsewhere they fall back to a seam.
 #include "app/Reelwick.h"
 #include "base/diag.h"
+#include "download/Downloader.h"
+#include "download/RetryPolicy.h"
 #include "fakes/FaultServer.h"
 #include "parsing/Worker_dy_batach.h"
 #include "parsing/Worker_dy_single.h"
@@ -224,6 +226,7 @@ class FaultsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        Downloader::setDefaultRetryTimeScale(0.01);  // the retry schedule itself is tested elsewhere
         platform.start();
         maker.start();
         qInfo("private mounts: %s", g_privateMounts ? "yes" : "no (seams instead)");
@@ -255,12 +258,13 @@ private slots:
             QCOMPARE(download({{"t", platform.baseUrl() + "/v/reset"}}), QStringList{u("下载错误")});
             QCOMPARE(cap.lines().count(u("下载错误")), 1);
         }
-        QCOMPARE(platform.resets(), 1);
-        QCOMPARE(filesBelow(saveFolder()), QStringList{"t.mp4"});
+        // Tried again after each reset; the partial body stays only as a .part.
+        QCOMPARE(platform.resets(), 1 + retry::kMaxRetries);
+        QCOMPARE(finalFilesBelow(saveFolder()), QStringList{"t.mp4"});
         QCOMPARE(readAll(saveFolder() + "/t.mp4"), QByteArray("earlier video"));
         // The detail answer is cut the same way.
         expectParseFails(platform.shareAddress(FaultServer::kReset), 10000);
-        QCOMPARE(platform.resets(), 2);
+        QCOMPARE(platform.resets(), 2 + retry::kMaxRetries);
     }
 
     // 2. A peer that sends one byte a second: the profile's stall time-out ends it.
@@ -270,8 +274,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(download({{"slow", platform.baseUrl() + "/v/trickle"}}), QStringList{u("下载错误")});
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(filesBelow(saveFolder()), QStringList());
+        // Four tries (three retries), each ended by the 1.5 s stall time-out.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finalFilesBelow(saveFolder()), QStringList());
         expectParseFails(platform.shareAddress(FaultServer::kTrickle), 10000);
     }
 

@@ -160,6 +160,9 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     lineEdit_2->raise();
     save_button->raise();
     label_2->raise();
+    skip_downloaded_checkBox = new QCheckBox(page);
+    skip_downloaded_checkBox->setObjectName(QString::fromUtf8("skip_downloaded_checkBox"));
+    skip_downloaded_checkBox->setGeometry(QRect(50, 300, 221, 21));
     stackedWidget->addWidget(page);
 
     // index 1: single-parse page
@@ -444,6 +447,7 @@ void Ui_ReelwickUi::retranslateUi(QWidget *ReelwickUi)
     label->setText(QCoreApplication::translate("ReelwickUi", "下载线程", nullptr));
     serial_checkbox->setText(QCoreApplication::translate("ReelwickUi", "序号命名", nullptr));
     file_name_is_checkBox->setText(QCoreApplication::translate("ReelwickUi", "以作者名创建子文件夹", nullptr));
+    skip_downloaded_checkBox->setText(QCoreApplication::translate("ReelwickUi", "跳过已下载的视频", nullptr));
     label_2->setText(QCoreApplication::translate("ReelwickUi", "其他功能待添加", nullptr));
     QTableWidgetItem *___qtablewidgetitem = tableWidget->horizontalHeaderItem(0);
     ___qtablewidgetitem->setText(QCoreApplication::translate("ReelwickUi", "列表", nullptr));

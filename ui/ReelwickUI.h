@@ -44,6 +44,8 @@ public:
     QCheckBox *serial_checkbox;
     QCheckBox *file_name_is_checkBox;
     QLabel *label_2;
+    // below the settings group: skip videos the history knows (not part of the group's fixed geometry)
+    QCheckBox *skip_downloaded_checkBox;
     // single-parse page (index 1)
     QWidget *page_2;
     QGridLayout *gridLayout_4;

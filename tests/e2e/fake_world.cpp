@@ -4,7 +4,14 @@
 // The author has 5 posts (pages of 3) unless a number is given (pages of 18).
 // Writes <dir>/config_setting/profile.ini pointing at itself, prints "READY",
 // and serves until its standard input closes or it is killed.
+//
+// The video of aweme id kSlowAweme is 2 MiB; the first request for it sends
+// the first half and then holds the line (a download that a test can kill
+// half-way); later requests are served whole, honouring Range. Every play
+// request is logged on standard output as "PLAY <video id> <Range or ->".
+// The slow video's bytes are written to <dir>/../slow_source.bin.
 #include "fakes/FakeServer.h"
+#include "fakes/ReleaseGate.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <memory>
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -43,6 +53,18 @@ std::string description(int k)
     if (postCount > 5)
         d += std::string(" ") + themes[k % 5];
     return d;
+}
+
+const std::string kSlowAweme = "7300000000000000099";
+
+std::string slowBody(const std::string &videoId)
+{
+    std::string body;
+    body.reserve(2 * 1024 * 1024 + 64);
+    for (int i = 0; body.size() < 2 * 1024 * 1024; ++i)
+        body += videoId + ":" + std::to_string(i) + "\n";
+    body.resize(2 * 1024 * 1024);
+    return body;
 }
 
 std::string postPage(const std::string &cursor)
@@ -82,6 +104,9 @@ int main(int argc, char **argv)
         pageSize = 18;
     }
 
+    // Declared before the servers, so that they stop before these go.
+    ReleaseGate slowGate;  // opened at exit
+    std::atomic<int> slowRequests{0};
     FakeServer web(FakeServer::Scheme::Https);
     auto &w = web.server();
     w.Get(R"(/s/(\w+))", [&web](const httplib::Request &req, httplib::Response &res) {
@@ -103,8 +128,31 @@ int main(int argc, char **argv)
     w.Get("/aweme/v1/web/aweme/post/", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(postPage(req.get_param_value("max_cursor")), "application/json; charset=utf-8");
     });
-    w.Get("/aweme/v1/play/", [](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(playBody(req.get_param_value("video_id")), "video/mp4");
+    const std::string slowId = "v0e2e" + kSlowAweme;
+    const auto slow = std::make_shared<std::string>(slowBody(slowId));
+    w.Get("/aweme/v1/play/", [&, slow](const httplib::Request &req, httplib::Response &res) {
+        const std::string id = req.get_param_value("video_id");
+        const std::string range = req.has_header("Range") ? req.get_header_value("Range") : "-";
+        std::printf("PLAY %s %s\n", id.c_str(), range.c_str());
+        std::fflush(stdout);
+        if (id != slowId) {
+            res.set_content(playBody(id), "video/mp4");
+            return;
+        }
+        const bool holdHalfway = slowRequests.fetch_add(1) == 0;
+        res.set_content_provider(slow->size(), "video/mp4",
+                                 [slow, holdHalfway, &slowGate](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     const size_t half = slow->size() / 2;
+                                     if (holdHalfway && offset >= half) {
+                                         slowGate.waitFor(std::chrono::seconds(120));
+                                         return false;
+                                     }
+                                     size_t n = std::min<size_t>(length, 64 * 1024);
+                                     if (holdHalfway)
+                                         n = std::min(n, half - offset);
+                                     sink.write(slow->data() + offset, n);
+                                     return true;
+                                 });
     });
     web.start();
 
@@ -140,8 +188,14 @@ int main(int argc, char **argv)
 
     std::printf("READY %s %s\n", web.localhostHost().toUtf8().constData(), maker.host().toUtf8().constData());
     std::fflush(stdout);
+    QFile source(appDir + "/../slow_source.bin");
+    if (source.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        source.write(slow->data(), qint64(slow->size()));
+    source.close();
+
     std::string line;
     while (std::getline(std::cin, line)) {
     }
+    slowGate.open();
     return 0;
 }

@@ -38,6 +38,16 @@ inline QStringList filesBelow(const QString &root)
     return out;
 }
 
+// The files below root that are no partial download (no .part, no .meta).
+inline QStringList finalFilesBelow(const QString &root)
+{
+    QStringList out;
+    for (const QString &f : filesBelow(root))
+        if (!f.endsWith(QLatin1String(".part")) && !f.endsWith(QLatin1String(".meta")))
+            out << f;
+    return out;
+}
+
 // Every text a label shows, in order. Worker texts reach the label as calls
 // handed to the GUI thread; the label's text is noted before each such call
 // and once more when the test asks, so each text handed over is seen.

@@ -1,0 +1,204 @@
+#include "download/History.h"
+
+#include "base/diag.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+#include <stdexcept>
+
+namespace history {
+
+namespace {
+
+std::atomic<int> g_connections{0};
+
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void exec(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        throw DbError((sql.left(40) + QStringLiteral(": ") + q.lastError().text()).toStdString());
+}
+
+// The columns of the current schema, in order, with their declarations.
+const QList<QPair<QString, QString>> &columns()
+{
+    static const QList<QPair<QString, QString>> cols{
+        {QStringLiteral("video_id"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("aweme_id"), QStringLiteral("TEXT")},
+        {QStringLiteral("title"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("author"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("path"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("size"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        {QStringLiteral("finished_at"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        {QStringLiteral("source"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+    };
+    return cols;
+}
+
+// Creates the schema, or brings an older one up to date in place: missing
+// columns are added, the rows kept.
+void ensureSchema(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    exec(q, QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(q, QStringLiteral("PRAGMA user_version"));
+    const int version = q.next() ? q.value(0).toInt() : 0;
+    if (version >= kSchemaVersion)
+        return;
+    if (!db.transaction())
+        throw DbError(db.lastError().text().toStdString());
+    try {
+        QStringList decl;
+        for (const auto &c : columns())
+            decl << c.first + QLatin1Char(' ') + c.second;
+        exec(q, QStringLiteral("CREATE TABLE IF NOT EXISTS downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, ")
+                    + decl.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        exec(q, QStringLiteral("PRAGMA table_info(downloads)"));
+        QSet<QString> present;
+        while (q.next())
+            present.insert(q.value(1).toString());
+        for (const auto &c : columns())
+            if (!present.contains(c.first))
+                exec(q, QStringLiteral("ALTER TABLE downloads ADD COLUMN ") + c.first + QLatin1Char(' ') + c.second);
+        exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS downloads_video ON downloads(video_id)"));
+        exec(q, QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+        if (!db.commit())
+            throw DbError(db.lastError().text().toStdString());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+QString videoKey(const QString &url)
+{
+    const QUrl u(url);
+    const QString id = QUrlQuery(u).queryItemValue(QStringLiteral("video_id"), QUrl::FullyDecoded);
+    return id.isEmpty() ? url : id;
+}
+
+History::History(QString file) : m_file(std::move(file)) {}
+
+void History::fail(const QString &what)
+{
+    if (!m_broken.exchange(true))
+        diag::out(QStringLiteral("下载记录不可用，本次下载不使用记录:"), m_file, what);
+}
+
+template <typename F>
+bool History::withDatabase(F &&work)
+{
+    if (m_broken.load() || m_file.isEmpty())
+        return false;
+    std::lock_guard<std::mutex> locker(m_lock);
+    if (m_broken.load())
+        return false;
+    const QString name = QStringLiteral("reelwick-history-%1").arg(++g_connections);
+    bool ok = false;
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        try {
+            if (!db.isValid())
+                throw DbError("the SQLite driver is missing");
+            if (!db.open())
+                throw DbError(db.lastError().text().toStdString());
+            if (!m_ready) {
+                ensureSchema(db);
+                m_ready = true;
+            }
+            work(db);
+            ok = true;
+        } catch (const std::exception &e) {
+            problem = QString::fromUtf8(e.what());
+        } catch (...) {
+            problem = QStringLiteral("unknown failure");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!ok)
+        fail(problem);
+    return ok;
+}
+
+QList<Record> History::recordsFor(const QString &videoId)
+{
+    QList<Record> out;
+    withDatabase([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT video_id, aweme_id, title, author, path, size, finished_at, source "
+                                 "FROM downloads WHERE video_id = ? ORDER BY finished_at DESC, id DESC"));
+        q.addBindValue(videoId);
+        if (!q.exec())
+            throw DbError(q.lastError().text().toStdString());
+        while (q.next()) {
+            Record r;
+            r.videoId = q.value(0).toString();
+            r.awemeId = q.value(1).toString();
+            r.title = q.value(2).toString();
+            r.author = q.value(3).toString();
+            r.path = q.value(4).toString();
+            r.size = q.value(5).toLongLong();
+            r.finishedAt = q.value(6).toLongLong();
+            r.source = q.value(7).toString();
+            out.append(r);
+        }
+    });
+    return out;
+}
+
+bool History::add(const Record &r)
+{
+    return withDatabase([&](QSqlDatabase &db) {
+        if (!db.transaction())
+            throw DbError(db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO downloads (video_id, aweme_id, title, author, path, size, finished_at, "
+                                 "source) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(r.videoId);
+        q.addBindValue(r.awemeId.isEmpty() ? QVariant(QVariant::String) : QVariant(r.awemeId));
+        q.addBindValue(r.title);
+        q.addBindValue(r.author);
+        q.addBindValue(r.path);
+        q.addBindValue(r.size);
+        q.addBindValue(r.finishedAt);
+        q.addBindValue(r.source);
+        if (!q.exec()) {
+            const QString text = q.lastError().text();
+            db.rollback();
+            throw DbError(text.toStdString());
+        }
+        if (!db.commit()) {
+            const QString text = db.lastError().text();
+            db.rollback();
+            throw DbError(text.toStdString());
+        }
+    });
+}
+
+std::optional<Record> History::existingFile(const QString &videoId)
+{
+    for (const Record &r : recordsFor(videoId)) {
+        const QFileInfo info(r.path);
+        if (info.isFile() && info.size() == r.size)
+            return r;
+    }
+    return std::nullopt;
+}
+
+} // namespace history

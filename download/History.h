@@ -1,0 +1,66 @@
+#pragma once
+// The record of finished downloads: config_setting/history.sqlite, table
+// `downloads`, one row per file that took its final name. A history that
+// cannot be opened, is locked or is corrupt never stops a download: its first
+// failure writes one line to standard output and the history is left alone
+// from then on.
+//
+// Any thread may call; each call opens its own connection on the calling
+// thread (as Qt's SQL module requires) and the calls of one History are
+// carried out one at a time.
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace history {
+
+// Version of the schema this program writes (PRAGMA user_version).
+constexpr int kSchemaVersion = 1;
+
+struct Record {
+    QString videoId;
+    QString awemeId;     // empty when not known
+    QString title;
+    QString author;
+    QString path;        // the final path
+    qint64 size = 0;     // bytes
+    qint64 finishedAt = 0;  // epoch seconds
+    QString source;      // "single" or "batch"
+};
+
+// The video a play address is for: its video_id query value; the address
+// itself when it has none.
+QString videoKey(const QString &url);
+
+class History {
+public:
+    explicit History(QString file);
+    History(const History &) = delete;
+    History &operator=(const History &) = delete;
+
+    QString file() const { return m_file; }
+    // False once the history has failed (then every call does nothing).
+    bool usable() const { return !m_broken.load(); }
+
+    // The records of a video, newest first (none when the history is unusable).
+    QList<Record> recordsFor(const QString &videoId);
+    // Adds one record in its own transaction; false when it was not stored.
+    bool add(const Record &record);
+
+    // A record of this video whose file is still there with the recorded size.
+    std::optional<Record> existingFile(const QString &videoId);
+
+private:
+    template <typename F>
+    bool withDatabase(F &&work);
+    void fail(const QString &what);
+
+    const QString m_file;
+    std::mutex m_lock;
+    bool m_ready = false;          // the schema has been checked on this file
+    std::atomic<bool> m_broken{false};
+};
+
+} // namespace history

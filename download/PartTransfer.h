@@ -1,0 +1,38 @@
+#pragma once
+// One try of one download into its .part: continues what is on disk when the
+// server answers the range as asked, starts again from zero otherwise, and
+// leaves a complete body flushed to the disk (not yet under its final name).
+#include "base/Outcome.h"
+#include "net/HttpClient.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+namespace resume {
+
+struct TryRequest {
+    QString url;
+    net::Headers headers;      // sent with every request, unchanged
+    QString partPath;          // the .part; its sidecar lies beside it
+    QString video;             // the video the .part must belong to
+    net::Options options;
+    std::function<bool()> running;                    // false: stop before the next chunk
+    std::function<void(int percentage)> progress;     // after every non-empty chunk
+    std::function<void(qint64 offset)> rangeAsked;    // a range request is about to be sent (may be empty)
+};
+
+struct TryResult {
+    outcome::Outcome result;   // ok: the whole body is in the .part, flushed and closed
+    QByteArray retryAfter;     // Retry-After of a 429 / 5xx answer
+    qint64 size = 0;           // bytes in the .part at the end
+    bool discardPart = false;  // after a failure: the .part cannot be continued (no sidecar, or in doubt)
+};
+
+TryResult fetchOnce(const TryRequest &request);
+
+// Removes a .part and its sidecar.
+void discard(const QString &partPath);
+
+} // namespace resume

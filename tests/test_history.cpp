@@ -1,0 +1,257 @@
+// The download history: schema and in-place upgrade, a corrupt file that
+// gives one line and stops nothing, and what the worker does with it: a
+// video already on disk is not requested again, one video in two rows makes
+// one request, and only a file recorded as this video is ever replaced.
+#include "base/diag.h"
+#include "download/Downloader.h"
+#include "download/History.h"
+#include "fakes/RangeServer.h"
+#include "support/TestFiles.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Recorder : QObject {
+    QList<QPair<int, int>> ends;  // row, end
+    explicit Recorder(Downloader *d)
+    {
+        connect(d, &Downloader::row_ended, this, [this](int row, int end, const QString &) { ends << qMakePair(row, end); });
+    }
+    QList<QPair<int, int>> sorted() const
+    {
+        QList<QPair<int, int>> s = ends;
+        std::sort(s.begin(), s.end());
+        return s;
+    }
+};
+
+// Runs one statement on a file of our own, outside the History class.
+QVariant query(const QString &file, const QString &sql)
+{
+    QVariant out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                out = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return out;
+}
+
+int historyLines(const diag::Capture &cap)
+{
+    int n = 0;
+    for (const QString &l : cap.lines())
+        n += l.startsWith(QStringLiteral("下载记录不可用")) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+    RangeServer server;
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<QSpinBox> spin;
+    std::unique_ptr<QLineEdit> folder;
+    std::unique_ptr<QCheckBox> serial;
+    std::unique_ptr<QCheckBox> subfolder;
+
+    QString save() const { return tmp->path() + QStringLiteral("/save"); }
+    QString db() const { return tmp->path() + QStringLiteral("/history.sqlite"); }
+
+    void runRows(const SelectionList &list, bool skip, QList<QPair<int, int>> expected)
+    {
+        Downloader d(list, spin.get(), folder.get(), net::Headers{}, serial.get(), subfolder.get());
+        d.setHistoryFile(db());
+        d.setSkipDownloaded(skip);
+        d.setSource(QStringLiteral("batch"));
+        Recorder r(&d);
+        d.start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), list.size(), 5000);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(r.sorted(), expected);
+    }
+
+private slots:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(save());
+        spin = std::make_unique<QSpinBox>();
+        spin->setValue(3);
+        folder = std::make_unique<QLineEdit>(save());
+        serial = std::make_unique<QCheckBox>();
+        subfolder = std::make_unique<QCheckBox>();
+        server.clearRequests();
+    }
+
+    void videoKeyFromPlayAddress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("play address") << "https://www.douyin.com/aweme/v1/play/?video_id=v0200fg1&ratio=1080p&line=0"
+                                      << "v0200fg1";
+        QTest::newRow("encoded") << "https://h/aweme/v1/play/?video_id=v%2Fx&line=0" << "v/x";
+        QTest::newRow("no video id") << "https://h/other.mp4" << "https://h/other.mp4";
+    }
+    void videoKeyFromPlayAddress()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QCOMPARE(history::videoKey(url), key);
+    }
+
+    void recordsAndSchema()
+    {
+        history::History h(db());
+        QVERIFY(h.recordsFor("v1").isEmpty());
+        history::Record r{"v1", "", "标题", "作者", save() + "/a.mp4", 42, 1700000000, "single"};
+        QVERIFY(h.add(r));
+        r.path = save() + "/b.mp4";
+        r.finishedAt = 1700000100;
+        r.awemeId = "7300";
+        QVERIFY(h.add(r));
+        const QList<history::Record> got = h.recordsFor("v1");
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.at(0).path, save() + "/b.mp4");  // newest first
+        QCOMPARE(got.at(0).awemeId, QStringLiteral("7300"));
+        QCOMPARE(got.at(1).title, QStringLiteral("标题"));
+        QCOMPARE(got.at(1).size, qint64(42));
+        QCOMPARE(query(db(), "PRAGMA user_version").toInt(), history::kSchemaVersion);
+        QCOMPARE(query(db(), "PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+        QVERIFY(query(db(), "SELECT aweme_id FROM downloads WHERE path LIKE '%a.mp4'").isNull());
+        QVERIFY(h.usable());
+    }
+
+    void olderSchemaUpgradedInPlace()
+    {
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            old.setDatabaseName(db());
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec("CREATE TABLE downloads (id INTEGER PRIMARY KEY, video_id TEXT, path TEXT, size INTEGER)"));
+            QVERIFY(q.exec("INSERT INTO downloads (video_id, path, size) VALUES ('v9', '/x.mp4', 7)"));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        history::History h(db());
+        const QList<history::Record> got = h.recordsFor("v9");
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got.at(0).path, QStringLiteral("/x.mp4"));
+        QCOMPARE(got.at(0).size, qint64(7));
+        QCOMPARE(query(db(), "PRAGMA user_version").toInt(), history::kSchemaVersion);
+        QVERIFY(h.add({"v9", "", "t", "a", "/y.mp4", 8, 1, "batch"}));
+        QCOMPARE(query(db(), "SELECT source FROM downloads WHERE path = '/y.mp4'").toString(), QStringLiteral("batch"));
+        QCOMPARE(query(db(), "SELECT count(*) FROM downloads").toInt(), 2);
+    }
+
+    void secondDownloadSkipsWhatIsOnDisk()
+    {
+        const QByteArray source = RangeServer::body(40000, 1);
+        server.serve("/a", RangeServer::Mode::Honour, source);
+        const QString url = server.url("/a?video_id=va");
+        runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Done}});
+        QCOMPARE(server.requests("/a").size(), 1);
+        QCOMPARE(query(db(), "SELECT count(*) FROM downloads").toInt(), 1);
+        QCOMPARE(query(db(), "SELECT author || ' ' || source || ' ' || size FROM downloads").toString(),
+                 QStringLiteral("作者 batch 40000"));
+
+        // Again, from a new worker and a new History on the same file: nothing requested.
+        runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Exists}});
+        QCOMPARE(server.requests("/a").size(), 1);
+
+        // The recorded file changed size: fetched again, into the same name.
+        QVERIFY(writeFile(save() + "/t.mp4", "damaged"));
+        runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Done}});
+        QCOMPARE(server.requests("/a").size(), 2);
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+
+        // Gone from disk: fetched again.
+        QVERIFY(QFile::remove(save() + "/t.mp4"));
+        runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Done}});
+        QCOMPARE(server.requests("/a").size(), 3);
+
+        // Skipping off: fetched again, replacing its own recorded file.
+        runRows({{0, url, "t", "作者"}}, false, {{0, Downloader::Done}});
+        QCOMPARE(server.requests("/a").size(), 4);
+        QCOMPARE(filesBelow(save()), QStringList{"t.mp4"});
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+    }
+
+    void oneVideoInTwoRowsMakesOneRequest()
+    {
+        const QByteArray source = RangeServer::body(30000, 2);
+        server.serve("/b", RangeServer::Mode::Honour, source);
+        const QString url = server.url("/b?video_id=vb");
+        runRows({{0, url, "t", "a"}, {1, url, "t", "a"}, {2, url + "&line=1", "t", "a"}}, true,
+                {{0, Downloader::Done}, {1, Downloader::Exists}, {2, Downloader::Exists}});
+        QCOMPARE(server.requests("/b").size(), 1);
+        QCOMPARE(filesBelow(save()), QStringList{"t.mp4"});
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+    }
+
+    void corruptHistoryStopsNothing()
+    {
+        QByteArray noise(8192, '\0');
+        for (char &c : noise)
+            c = char(QRandomGenerator::global()->bounded(256));
+        noise.replace(0, 16, "not a database!!");
+        QVERIFY(writeFile(db(), noise));
+        const QByteArray source = RangeServer::body(20000, 3);
+        server.serve("/c", RangeServer::Mode::Honour, source);
+        diag::Capture cap;
+        runRows({{0, server.url("/c?video_id=vc"), "t", "a"}, {1, server.url("/c?video_id=vd"), "u", "a"}}, true,
+                {{0, Downloader::Done}, {1, Downloader::Done}});
+        QCOMPARE(historyLines(cap), 1);
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+        QCOMPARE(readAll(save() + "/u.mp4"), source);
+        QCOMPARE(readAll(db()), noise);  // left as it was
+    }
+
+    void lockedHistoryStopsNothing()
+    {
+        history::History h(db());
+        QVERIFY(h.add({"v0", "", "t", "a", "/z.mp4", 1, 1, "single"}));
+        // Another connection holds the write lock for the whole download.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(db());
+        QVERIFY(holder.open());
+        {
+            QSqlQuery q(holder);
+            QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+        }
+        const QByteArray source = RangeServer::body(10000, 4);
+        server.serve("/d", RangeServer::Mode::Honour, source);
+        diag::Capture cap;
+        runRows({{0, server.url("/d?video_id=ve"), "t", "a"}}, true, {{0, Downloader::Done}});
+        QCOMPARE(historyLines(cap), 1);
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+        {
+            QSqlQuery q(holder);
+            QVERIFY(q.exec("ROLLBACK"));
+        }
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    }
+};
+
+QTEST_MAIN(HistoryTest)
+#include "test_history.moc"
