@@ -127,9 +127,10 @@ void structuredAnswers(const Profile &p, const QString &text)
     for (const BatchEntry &e : page.entries) {
         require(e.size() == 3, "an entry has three values");
         require(!e.at(0).isEmpty(), "an entry has a video id");
-        bool isNumber = false;
-        e.at(2).trimmed().toLongLong(&isNumber);
-        require(isNumber, "an entry's time is an integer", e.at(2));
+        const QString digits = e.at(2).startsWith(QLatin1Char('-')) ? e.at(2).mid(1) : e.at(2);
+        require(!digits.isEmpty(), "an entry's time is not empty");
+        for (QChar ch : digits)
+            require(ch.isDigit(), "an entry's time is digits", e.at(2));
         oneValue(p, platform::playAddress(p, e.at(0)), QStringLiteral("video_id"), e.at(0));
     }
     require(page.entries.size() <= page.videoIds.size(), "no more rows than videos");

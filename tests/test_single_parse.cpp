@@ -115,7 +115,7 @@ private slots:
                           {"network/connect_timeout_ms", u("2000")},
                           // long enough for a second parse to finish while
                           // the first one is held, also in the sanitizer builds
-                          {"network/stall_timeout_ms", u("4000")}};
+                          {"network/stall_timeout_ms", u("6000")}};
     }
 
     void initTestCase() { dir.writeProfile(baseProfile()); }
