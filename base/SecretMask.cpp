@@ -64,9 +64,12 @@ SecretMask::SecretMask(const QStringList &secrets)
     }
     if (m_count == 0)
         return;
-    m_root.assign(65536, 0);
-    for (const auto &[c, to] : fromRoot)
-        m_root[c] = to;
+    for (const auto &[c, to] : fromRoot) {
+        if (c < m_ascii.size())
+            m_ascii[c] = to;
+        else
+            m_moves.emplace(key(0, c), to);
+    }
 
     // Breadth first: a state's fall-back is the longest proper suffix of its
     // path that is also a path of the automaton.
@@ -98,8 +101,8 @@ SecretMask::SecretMask(const QStringList &secrets)
 // The move from state on c, or 0 (the root) when there is none.
 int SecretMask::next(int state, char16_t c) const
 {
-    if (state == 0)
-        return m_root.empty() ? 0 : m_root[c];
+    if (state == 0 && c < m_ascii.size())
+        return m_ascii[c];
     const auto it = m_moves.find(key(state, c));
     return it == m_moves.end() ? 0 : it->second;
 }

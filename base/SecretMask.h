@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -38,8 +39,8 @@ public:
 
 private:
     int next(int state, char16_t c) const;
-    std::vector<int> m_root;  // moves from the root, by character (all 65536 or none)
-    std::unordered_map<quint64, int> m_moves;  // (state << 16 | character) -> state, below the root
+    std::array<int, 128> m_ascii{};  // moves from the root on ASCII characters
+    std::unordered_map<quint64, int> m_moves;  // (state << 16 | character) -> state, all others
     std::vector<int> m_fail;
     std::vector<int> m_longest;  // length of the longest secret that ends in a state, or 0
     int m_count = 0;
