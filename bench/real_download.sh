@@ -155,3 +155,10 @@ mapfile -t MID < <(for i in $(seq 0 7); do echo "m$i.bin"; done)
 bench_case "1 × 256 MiB" 8 big.bin
 bench_case "8 × 32 MiB, pool 8" 8 "${MID[@]}"
 bench_case "64 × 2 MiB, pool 8" 8 "${SMALL[@]}"
+
+# --- start-up on the same display: the window's first paint beside an empty Qt window
+STARTUP="$(dirname "$DRIVER")/bench_startup"
+if [ -x "$STARTUP" ]; then
+    echo
+    REELWICK_BENCH_QPA=xcb "$STARTUP" $(( RUNS > 9 ? RUNS : 9 ))
+fi
