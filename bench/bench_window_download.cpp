@@ -4,7 +4,7 @@
 // every row shows its final status; the program then waits for the label's
 // end notice and prints one line:
 //
-//   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows>
+//   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows> <gap began at s>
 //
 // CPU is user + system of the whole process over the download; the GUI gap is
 // the longest interval between two ticks of a 10 ms timer on the GUI thread.
@@ -80,13 +80,17 @@ int main(int argc, char **argv)
     long rss0 = 0;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
+    qint64 longestGapAt = 0;  // when it began, from the press
     QElapsedTimer gapClock;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = gapClock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapAt = lastTick;
+        }
         lastTick = now;
     });
     QTimer watch;
@@ -109,8 +113,8 @@ int main(int argc, char **argv)
         if (seconds < 0 || !w.label_3->text().startsWith(QStringLiteral("所有下载器已完成任务。")))
             return;
         watch.stop();
-        std::printf("RESULT %.4f %.4f %.1f %ld %d %d\n", seconds, cpu, double(longestGap) / 1e6,
-                    std::max(0L, peakRssKb() - rss0), done, rows);
+        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f\n", seconds, cpu, double(longestGap) / 1e6,
+                    std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9);
         std::fflush(stdout);
         app.quit();
     });

@@ -142,9 +142,11 @@ bench_case() { # name pool files...
     gapmax=$(awk '{ print $3 }' "$WORK/rw.t" | sort -g | tail -1)
     mem=$(col 4 "$WORK/rw.t")
     done=$(awk '{ d += $5; n += $6 } END { printf "%d/%d", d, n }' "$WORK/rw.t")
-    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %s ms median, %s ms max | %s KiB | %s |\n' \
+    local gapat
+    gapat=$(awk '{ printf "%s ", $7 }' "$WORK/rw.t")
+    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %s ms median, %s ms max (began at %ss) | %s KiB | %s |\n' \
         "$name" "$rw" "$c" "$cf" "$wg" "$(echo "$rw / $c" | bc -l)" "$(echo "$rw / $cf" | bc -l)" \
-        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$gap" "$gapmax" "$mem" "$done"
+        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$gap" "$gapmax" "$gapat" "$mem" "$done"
 }
 
 echo "Reelwick window under Xvfb against nginx over loopback HTTPS; medians of $RUNS runs."
