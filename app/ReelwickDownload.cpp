@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTimer>
 #include <exception>
 #include <stdexcept>
@@ -23,6 +24,8 @@ namespace {
 struct Page {
     QTableWidget *table;
     QLabel *label;
+    QProgressBar *bar;
+    int statusColumn;
     void (Reelwick::*progress)(int);
     void (Reelwick::*finished)(int);
     void (Reelwick::*failed)(int);
@@ -31,13 +34,13 @@ struct Page {
 
 Page singlePage(Reelwick *w)
 {
-    return {w->tableWidget, w->label_3, &Reelwick::update_progress, &Reelwick::download_finished,
+    return {w->tableWidget, w->label_3, w->progressBar, 4, &Reelwick::update_progress, &Reelwick::download_finished,
             &Reelwick::down_error_b_dy_singe, &Reelwick::check_downloaders};
 }
 
 Page batchPage(Reelwick *w)
 {
-    return {w->tableWidget_3, w->label_7, &Reelwick::update_progress_batch, &Reelwick::download_finished_batch,
+    return {w->tableWidget_3, w->label_7, w->progressBar_3, 5, &Reelwick::update_progress_batch, &Reelwick::download_finished_batch,
             &Reelwick::down_error_b_dy_batch, &Reelwick::check_downloaders_batch};
 }
 
@@ -80,6 +83,71 @@ QString quoted(const QString &s)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+// The status column: the last one of each table.
+constexpr int kSingleStatusColumn = 4;
+constexpr int kBatchStatusColumn = 5;
+
+bool rowExists(QTableWidget *table, int row, int column)
+{
+    return row >= 0 && row < table->rowCount() && column < table->columnCount();
+}
+
+// Writes a status text into the row's status cell; a row that no longer exists
+// is left alone.
+void setStatus(QTableWidget *table, int row, int column, const QString &text)
+{
+    if (!table)
+        throw std::runtime_error("no table");
+    if (!rowExists(table, row, column))
+        return;
+    auto *item = new QTableWidgetItem(text);
+    item->setToolTip(text);
+    table->setItem(row, column, item);
+}
+
+// "下载中 N%" while a row downloads (the worker sends it at most ten times a
+// second per row).
+void showDownloading(QTableWidget *table, int row, int column, int percentage)
+{
+    if (!table || !rowExists(table, row, column))
+        return;
+    const QString text = QStringLiteral("下载中 %1%").arg(percentage);
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem();
+        table->setItem(row, column, item);
+    }
+    item->setText(text);
+    item->setToolTip(text);
+}
+
+// A failed row's status cell says why in its tooltip.
+void showCause(QTableWidget *table, int row, int column, int end, const QString &cause)
+{
+    if (!table || !rowExists(table, row, column))
+        return;
+    if (end != Downloader::Failed && end != Downloader::Stopped)
+        return;
+    if (QTableWidgetItem *item = table->item(row, column))
+        item->setToolTip(cause.isEmpty() ? item->text() : cause);
+}
+
+// Sets a progress bar at once but paints it at most once per frame: with
+// several files in flight the value changes with nearly every chunk, and each
+// change would otherwise repaint the bar on the spot.
+void setBarValue(QProgressBar *bar, int value)
+{
+    if (bar->updatesEnabled() && bar->isVisible()) {
+        bar->setUpdatesEnabled(false);
+        const QPointer<QProgressBar> held(bar);
+        QTimer::singleShot(16, bar, [held] {
+            if (held)
+                held->setUpdatesEnabled(true);  // paints the latest value once
+        });
+    }
+    bar->setValue(value);
+}
+
 void launch(Reelwick *w, const Page &page)
 {
     try {
@@ -87,6 +155,12 @@ void launch(Reelwick *w, const Page &page)
         const net::Headers headers = platform::downloadHeaders(Profile::current());
         // 2.
         const std::optional<SelectionList> selection = w->check_selected_checkboxes(page.table);
+        if (selection && selection->isEmpty()) {
+            // Nothing ticked: say so and start nothing.
+            diag::out("未选择任何视频");
+            page.label->setText(QStringLiteral("未选择任何视频"));
+            return;
+        }
         // 3. a replaced worker that still runs keeps going and is freed when it ends
         auto *worker = new Downloader(selection, w->spinBox_th, w->lineEdit_2, headers, w->serial_checkbox,
                                       w->file_name_is_checkBox);
@@ -99,6 +173,22 @@ void launch(Reelwick *w, const Page &page)
         QObject::connect(worker, &Downloader::download_finished, w, page.finished);
         QObject::connect(worker, &Downloader::error_downlaod, w, page.failed);
         configureDownload(w, worker, page.table == w->tableWidget_3);
+        QTableWidget *table = page.table;
+        const int column = page.statusColumn;
+        QObject::connect(worker, &Downloader::row_progress, w, [table, column](int row, int percentage) {
+            showDownloading(table, row, column, percentage);
+        });
+        QObject::connect(worker, &Downloader::row_ended, w, [table, column](int row, int end, const QString &cause) {
+            showCause(table, row, column, end, cause);
+        });
+        // The end is announced once the worker's last signal has been delivered.
+        const QPointer<Downloader> self(worker);
+        const auto poll = page.poll;
+        QObject::connect(worker, &Downloader::all_delivered, w, [w, self, poll] {
+            if (self && w->downloader == self)
+                (w->*poll)();
+        });
+        page.bar->setValue(0);
         // 5.
         worker->start_download();
         w->trackThread(worker);
@@ -119,30 +209,18 @@ void launch(Reelwick *w, const Page &page)
     }
 }
 
-// The status column: the last one of each table.
-constexpr int kSingleStatusColumn = 4;
-constexpr int kBatchStatusColumn = 5;
-
-// Writes a status text into the row's status cell; a row that no longer exists
-// is left alone.
-void setStatus(QTableWidget *table, int row, int column, const QString &text)
-{
-    if (!table)
-        throw std::runtime_error("no table");
-    if (row < 0 || row >= table->rowCount() || column >= table->columnCount())
-        return;
-    table->setItem(row, column, new QTableWidgetItem(text));
-}
-
 void poll(Reelwick *w, QLabel *label)
 {
     try {
+        // The end is told only once every row's final status has been
+        // delivered, and only by the poll still running.
         Downloader *worker = w->downloader;
-        if (worker && worker->allDone()) {
-            if (w->check_downloaders_timer)
-                w->check_downloaders_timer->stop();
+        QTimer *timer = w->check_downloaders_timer;
+        if (worker && worker->allDelivered() && timer && timer->isActive()) {
+            timer->stop();
             diag::out("所有下载器已完成任务。");
-            label->setText(QStringLiteral("所有下载器已完成任务。"));
+            label->setText(QStringLiteral("所有下载器已完成任务。")
+                           + QStringLiteral("（成功 %1，失败 %2）").arg(worker->succeeded()).arg(worker->failed()));
         }
     } catch (...) {
         diag::out("检查下载器完成数量错误");
@@ -204,13 +282,13 @@ void Reelwick::check_downloaders_batch() { poll(this, label_7); }
 void Reelwick::update_progress(int progress)
 {
     if (progress >= progressBar->minimum() && progress <= progressBar->maximum())
-        progressBar->setValue(progress);
+        setBarValue(progressBar, progress);
 }
 
 void Reelwick::update_progress_batch(int progress)
 {
     if (progress >= progressBar_3->minimum() && progress <= progressBar_3->maximum())
-        progressBar_3->setValue(progress);
+        setBarValue(progressBar_3, progress);
 }
 
 void Reelwick::download_finished(int row)

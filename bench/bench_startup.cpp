@@ -8,6 +8,7 @@
 // application object, building the window and the first paint.
 //
 // Usage: bench_startup [runs]   (default 9; medians printed in ms)
+//        REELWICK_BENCH_QPA=xcb bench_startup   on a display (Xvfb) instead of offscreen
 #include "app/Reelwick.h"
 #include "fakes/FakeServer.h"
 
@@ -79,7 +80,9 @@ double runOnce(const QString &self, const Case &c, const QString &appDir)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen unless told otherwise (bench/real_download.sh runs it on Xvfb).
+    const QString platform = env.value(QStringLiteral("REELWICK_BENCH_QPA"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -138,8 +141,8 @@ int main(int argc, char **argv)
         {"update server answering", QStringLiteral("window"), answering.host()},
     };
     const QString self = QCoreApplication::applicationFilePath();
-    std::printf("spawn to first paint of the window, offscreen platform, median of %d runs (after one warm-up)\n",
-                runs);
+    std::printf("spawn to first paint of the window, %s platform, median of %d runs (after one warm-up)\n",
+                qgetenv("REELWICK_BENCH_QPA").isEmpty() ? "offscreen" : qgetenv("REELWICK_BENCH_QPA").constData(), runs);
     double emptyMedian = 0;
     for (const Case &c : cases) {
         QTemporaryDir dir;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +26,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -73,27 +76,153 @@ Downloader::~Downloader()
 
 void Downloader::start_download() { start(); }
 
+namespace {
+
+// The GUI thread takes the download's events out at most once per frame.
+constexpr int kFrameMs = 16;
+// A turn of the GUI thread sends events for at most this long before it lets
+// the window paint and take input; the rest follows on the next turn.
+constexpr qint64 kDrainBudgetNs = 6 * 1000 * 1000;
+// A row's "downloading" status changes at most this often.
+constexpr qint64 kRowStatusMs = 100;
+
+} // namespace
+
 void Downloader::report(void (Downloader::*signal)(int), int value)
 {
-    // Every signal leaves from the GUI thread, in the order the pool threads
-    // sent them; a worker freed in between sends nothing.
-    gui::postTo(m_self, [signal, value](Downloader *self) { emit(self->*signal)(value); });
+    if (signal == &Downloader::progress_updated)
+        push(ProgressEvent, -1, value);
+    else if (signal == &Downloader::download_finished)
+        push(FinishedEvent, value, 0);
+    else if (signal == &Downloader::error_downlaod)
+        push(ErrorEvent, value, 0);
 }
 
-void Downloader::reportProgress(int row, int percentage)
-{
-    Q_UNUSED(row);
-    report(&Downloader::progress_updated, percentage);
-}
+void Downloader::reportProgress(int row, int percentage) { push(ProgressEvent, row, percentage); }
 
 void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
 {
-    if (end == Done)
-        report(&Downloader::download_finished, row);
-    else if (end != Exists)
-        report(&Downloader::error_downlaod, row);
-    const QString cause = outcome::cause(result);
-    gui::postTo(m_self, [row, end, cause](Downloader *self) { emit self->row_ended(row, int(end), cause); });
+    int index = 0;
+    {
+        std::lock_guard<std::mutex> locker(m_endLock);
+        index = m_ends.size();
+        m_ends.append(EndRecord{row, end, outcome::cause(result)});
+    }
+    push(EndEvent, row, index);
+}
+
+void Downloader::push(EventKind kind, int row, int value)
+{
+    const ProgressRing::Event event{int(kind), row, value};
+    while (!m_ring.tryPush(event)) {
+        // The GUI thread is behind by a whole ring: wait for it to catch up
+        // (it is woken already). A stopped download has no use for its
+        // percentages any more.
+        if (kind == ProgressEvent && (!is_running.load() || net::shuttingDown()))
+            return;
+        armDrain();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_drainArmed.load(std::memory_order_relaxed))
+        armDrain();
+}
+
+void Downloader::armDrain()
+{
+    if (!m_drainArmed.exchange(true))
+        gui::postTo(m_self, [](Downloader *self) { self->drain(false); });
+}
+
+void Downloader::drain(bool everything)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 nowMs = m_clock.elapsed();
+    QElapsedTimer budget;
+    budget.start();
+    bool any = false;
+    ProgressRing::Event event;
+    int n = 0;
+    while (m_ring.tryPop(event)) {
+        any = true;
+        deliver(event, nowMs);
+        if (!everything && (++n & 1023) == 0 && budget.nsecsElapsed() > kDrainBudgetNs)
+            break;
+    }
+    // The rows' "downloading" statuses, at most once per kRowStatusMs each.
+    for (auto it = m_rowShown.begin(); it != m_rowShown.end(); ++it) {
+        RowShown &shown = it.value();
+        if (shown.pending >= 0 && nowMs - shown.shownAtMs >= kRowStatusMs) {
+            shown.shownAtMs = nowMs;
+            const int percentage = shown.pending;
+            shown.pending = -1;
+            emit row_progress(it.key(), percentage);
+        }
+    }
+    if (everything)
+        return;
+    if (any || m_ring.hasNext()) {
+        // More may follow: look again in a frame, still armed, so that the
+        // download threads do not wake the GUI thread once per chunk.
+        QTimer::singleShot(m_ring.hasNext() ? 0 : kFrameMs, this, [this] { drain(false); });
+        return;
+    }
+    m_drainArmed.store(false);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // An event published just before the flag went down finds it still up.
+    if (m_ring.hasNext() && !m_drainArmed.exchange(true))
+        QTimer::singleShot(0, this, [this] { drain(false); });
+}
+
+void Downloader::deliver(const ProgressRing::Event &event, qint64 nowMs)
+{
+    switch (EventKind(event.kind)) {
+    case ProgressEvent:
+        emit progress_updated(event.value);
+        if (event.row >= 0) {
+            RowShown &shown = m_rowShown[event.row];
+            shown.pending = event.value;
+            if (nowMs - shown.shownAtMs >= kRowStatusMs) {
+                shown.shownAtMs = nowMs;
+                shown.pending = -1;
+                emit row_progress(event.row, event.value);
+            }
+        }
+        break;
+    case FinishedEvent:
+        emit download_finished(event.row);
+        break;
+    case RetryEvent:
+        emit row_retrying(event.row, event.value);
+        break;
+    case ErrorEvent:
+        emit error_downlaod(event.row);
+        break;
+    case EndEvent: {
+        EndRecord record;
+        {
+            std::lock_guard<std::mutex> locker(m_endLock);
+            record = m_ends.at(event.value);
+            m_ends[event.value].cause.clear();
+        }
+        m_rowShown.remove(record.row);
+        if (record.end == Done)
+            emit download_finished(record.row);
+        else if (record.end != Exists)
+            emit error_downlaod(record.row);
+        if (record.end == Done || record.end == Exists)
+            ++m_succeeded;
+        else
+            ++m_failed;
+        emit row_ended(record.row, int(record.end), record.cause);
+        break;
+    }
+    case AllEndedEvent:
+        m_delivered = true;
+        emit all_delivered();
+        break;
+    }
 }
 
 void Downloader::stop()
@@ -174,8 +303,15 @@ void Downloader::run()
         pool->waitForDone();  // tasks already submitted run to their end
     if (failed)
         diag::out("多线程处理错误");
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_submitted = true;
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_submitted = true;
+    }
+    // The end comes last: after every row's own signals, through the same
+    // queue, and sent before anything handed over after this thread ended
+    // (a window that frees this worker then has heard everything).
+    push(AllEndedEvent, -1, 0);
+    gui::postTo(m_self, [](Downloader *self) { self->drain(true); });
 }
 
 QString Downloader::is_check(int row, const QString &title_name_dy_single)
@@ -292,7 +428,8 @@ bool Downloader::pause(qint64 ms)
 
 void Downloader::reportRetry(int row, int attempt)
 {
-    gui::postTo(m_self, [row, attempt](Downloader *self) { emit self->row_retrying(row, attempt); });
+    // In line with the row's percentages, so a late percentage cannot cover it.
+    push(RetryEvent, row, attempt);
 }
 
 QString Downloader::authorOf(int row) const

@@ -5,10 +5,13 @@
 // handles to learn when the whole download has ended.
 #include "base/Outcome.h"
 #include "base/RunGate.h"
+#include "download/ProgressRing.h"
 #include "download/SelectionEntry.h"
 #include "net/HttpClient.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QHash>
 #include <condition_variable>
@@ -67,6 +70,13 @@ public:
     // (for this worker, or for every worker made afterwards).
     void setRetryTimeScale(double scale) { m_retryScale = scale; }
     static void setDefaultRetryTimeScale(double scale);
+    // GUI thread: true once the thread has ended and every row's signals,
+    // its end included, have been sent (all_delivered has been sent).
+    bool allDelivered() const { return m_delivered; }
+    // GUI thread: rows ended so far as a success (Done, Exists) and as a
+    // failure (Failed, Stopped).
+    int succeeded() const { return m_succeeded; }
+    int failed() const { return m_failed; }
 
     const std::optional<SelectionList> urls_and_names;
     std::atomic<bool> is_running{true};
@@ -95,6 +105,12 @@ signals:
     void row_ended(int row, int end, const QString &cause);
     // A row failed for a passing reason and is tried again (attempt 1 to 3).
     void row_retrying(int row, int attempt);
+    // A row's latest percentage while it downloads, at most ten times a
+    // second per row (the window's "下载中 N%").
+    void row_progress(int row, int percentage);
+    // Sent once, from the GUI thread, after the last signal of the last row:
+    // the download has ended and everything it had to say has been said.
+    void all_delivered();
 
 protected:
     void run() override;
@@ -106,6 +122,35 @@ private:
     void reportProgress(int row, int percentage);
     // A row's end: its Part signal, then row_ended.
     void reportEnd(int row, RowEnd end, const outcome::Outcome &result);
+
+    // The hand-off to the GUI thread. The download threads put small events
+    // into a lock-free ring (no lock and no allocation per chunk); the GUI
+    // thread takes them out once per frame and sends the signals, in the
+    // order the events were made.
+    enum EventKind { ProgressEvent, FinishedEvent, ErrorEvent, EndEvent, AllEndedEvent, RetryEvent };
+    void push(EventKind kind, int row, int value);
+    void armDrain();
+    void drain(bool everything);  // GUI thread
+    void deliver(const ProgressRing::Event &event, qint64 nowMs);
+    struct EndRecord {
+        int row;
+        RowEnd end;
+        QString cause;
+    };
+    struct RowShown {
+        qint64 shownAtMs = -1000000;  // when its status was last sent
+        int pending = -1;             // a newer percentage not yet sent, or -1
+    };
+    ProgressRing m_ring{1 << 15};
+    std::atomic<bool> m_drainArmed{false};  // a drain is queued or timed
+    std::mutex m_endLock;                   // guards m_ends
+    QList<EndRecord> m_ends;                // ends waiting to be sent; the ring holds their index
+    // GUI thread only:
+    QHash<int, RowShown> m_rowShown;
+    QElapsedTimer m_clock;
+    int m_succeeded = 0;
+    int m_failed = 0;
+    bool m_delivered = false;
 
     RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of

@@ -2,6 +2,7 @@
 
 #include "download/FileNaming.h"
 #include "download/PartFile.h"
+#include "download/WriteBehind.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,7 @@ TryResult fetchOnce(const TryRequest &req)
         qint64 total = 0;
         qint64 written = 0;        // bytes in the .part
         QFile file(req.partPath);
+        WriteBehind writeBehind(file);  // the fsync before the rename finds the bytes on their way
 
         const auto onHead = [&](const net::Response &head) -> bool {
             if (head.status == 429 || head.status >= 500)
@@ -112,6 +114,7 @@ TryResult fetchOnce(const TryRequest &req)
                 return false;
             }
             written += size;
+            writeBehind.wrote(size);
             req.progress(naming::percentage(written, total));
             return true;
         };

@@ -4,9 +4,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <curl/curl.h>
 #include <mutex>
+#ifdef REELWICK_HAVE_OPENSSL
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#endif
 
 namespace net {
 namespace {
@@ -68,7 +74,32 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// System CA bundle plus the extra file, built once per extra file.
+// The system's CA file and folder as libcurl was built to use them.
+struct SystemCa {
+    QByteArray file;
+    QByteArray path;
+};
+
+SystemCa systemCa()
+{
+    static const SystemCa ca = [] {
+        SystemCa out;
+        CURL *probe = curl_easy_init();
+        char *text = nullptr;
+        if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &text) == CURLE_OK && text)
+            out.file = text;
+        text = nullptr;
+        if (probe && curl_easy_getinfo(probe, CURLINFO_CAPATH, &text) == CURLE_OK && text)
+            out.path = text;
+        if (probe)
+            curl_easy_cleanup(probe);
+        return out;
+    }();
+    return ca;
+}
+
+// System CA bundle plus the extra file, built once per extra file (for TLS
+// back-ends other than OpenSSL).
 QByteArray caBundle(const QString &extraFile)
 {
     static std::mutex lock;
@@ -78,21 +109,146 @@ QByteArray caBundle(const QString &extraFile)
     if (!cached.isEmpty() && cachedFor == extraFile)
         return cached;
     QByteArray pem;
-    CURL *probe = curl_easy_init();
-    char *path = nullptr;
-    if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) {
-        QFile sys(QString::fromLocal8Bit(path));
-        if (sys.open(QIODevice::ReadOnly))
-            pem = sys.readAll();
-    }
-    if (probe)
-        curl_easy_cleanup(probe);
+    QFile sys(QString::fromLocal8Bit(systemCa().file));
+    if (!systemCa().file.isEmpty() && sys.open(QIODevice::ReadOnly))
+        pem = sys.readAll();
     QFile extra(extraFile);
     if (extra.open(QIODevice::ReadOnly))
         pem += "\n" + extra.readAll();
     cached = pem;
     cachedFor = extraFile;
     return cached;
+}
+
+#ifdef REELWICK_HAVE_OPENSSL
+// With OpenSSL the trusted certificates are read once per program run (and
+// again only when the extra file changes) into one store that every new
+// connection shares; libcurl would otherwise parse the whole bundle for each
+// handshake.
+bool curlUsesOpenSsl()
+{
+    static const bool yes = [] {
+        const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+        return info && info->ssl_version && QByteArray(info->ssl_version).startsWith("OpenSSL/");
+    }();
+    return yes;
+}
+
+X509_STORE *sharedStore(const QString &extraFile)
+{
+    static std::mutex lock;
+    static QString builtFor;
+    static X509_STORE *store = nullptr;
+    std::lock_guard<std::mutex> locker(lock);
+    if (store && builtFor == extraFile) {
+        X509_STORE_up_ref(store);
+        return store;
+    }
+    X509_STORE *fresh = X509_STORE_new();
+    if (!fresh)
+        return nullptr;
+    const SystemCa sys = systemCa();
+    if (!sys.file.isEmpty())
+        X509_STORE_load_locations(fresh, sys.file.constData(), nullptr);
+    if (!sys.path.isEmpty())
+        X509_STORE_load_locations(fresh, nullptr, sys.path.constData());
+    if (!extraFile.isEmpty())
+        X509_STORE_load_locations(fresh, QFile::encodeName(extraFile).constData(), nullptr);
+    if (store)
+        X509_STORE_free(store);
+    store = fresh;
+    builtFor = extraFile;
+    X509_STORE_up_ref(store);
+    return store;
+}
+
+CURLcode useSharedStore(CURL *, void *sslctx, void *parm)
+{
+    // The context takes its own reference.
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslctx), static_cast<X509_STORE *>(parm));
+    return CURLE_OK;
+}
+#endif
+
+// What every handle of the process shares: resolved names and TLS sessions,
+// so that a new connection to a known host skips the lookup and resumes its
+// session. (libcurl does not support sharing live connections between
+// threads; each thread keeps its own, see ThreadHandle.)
+CURLSH *sharedState()
+{
+    static CURLSH *share = [] {
+        // Never freed: handles of threads that end after main() still use it.
+        static auto *locks = new std::mutex[CURL_LOCK_DATA_LAST];
+        CURLSH *sh = curl_share_init();
+        if (!sh)
+            return sh;
+        curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, +[](CURL *, curl_lock_data data, curl_lock_access, void *) {
+            locks[data].lock();
+        });
+        curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, +[](CURL *, curl_lock_data data, void *) {
+            locks[data].unlock();
+        });
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        return sh;
+    }();
+    return share;
+}
+
+// One libcurl handle per thread, kept between requests: its live connections
+// are reused by the thread's next request to the same host (a download
+// pool's threads fetch one file after another over the same connection).
+class ThreadHandle {
+public:
+    ThreadHandle() = default;
+    ThreadHandle(const ThreadHandle &) = delete;
+    ThreadHandle &operator=(const ThreadHandle &) = delete;
+    ~ThreadHandle()
+    {
+        if (m_curl)
+            curl_easy_cleanup(m_curl);
+    }
+    // A handle with every option at its default; nullptr when none can be made.
+    // A request made from inside a callback of another one gets a handle of
+    // its own.
+    CURL *take(bool &own)
+    {
+        own = false;
+        if (m_busy) {
+            own = true;
+            return fresh();
+        }
+        if (!m_curl)
+            m_curl = fresh();
+        else
+            curl_easy_reset(m_curl);
+        m_busy = m_curl != nullptr;
+        return m_curl;
+    }
+    void give(CURL *curl, bool own)
+    {
+        if (own)
+            curl_easy_cleanup(curl);
+        else
+            m_busy = false;
+    }
+
+private:
+    static CURL *fresh()
+    {
+        CURL *curl = curl_easy_init();
+        if (curl && sharedState())
+            curl_easy_setopt(curl, CURLOPT_SHARE, sharedState());  // kept across curl_easy_reset
+        return curl;
+    }
+    CURL *m_curl = nullptr;
+    bool m_busy = false;
+};
+
+ThreadHandle &threadHandle()
+{
+    thread_local ThreadHandle handle;
+    return handle;
 }
 
 struct Transfer {
@@ -216,7 +372,8 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
         t.resp.kind = outcome::Kind::Stopped;
         return t.resp;
     }
-    CURL *curl = curl_easy_init();
+    bool ownHandle = false;
+    CURL *curl = threadHandle().take(ownHandle);
     if (!curl) {
         t.resp.error = QStringLiteral("could not start an HTTP request");
         t.resp.kind = outcome::Kind::Other;
@@ -240,6 +397,20 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     if (totalMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(totalMs));
     QByteArray bundle;
+#ifdef REELWICK_HAVE_OPENSSL
+    X509_STORE *store = nullptr;
+    if (curlUsesOpenSsl() && (store = sharedStore(opt.extraCaFile))) {
+        // Each new connection takes the store. libcurl itself is given only
+        // the (small) extra file: it keeps connections and TLS sessions apart
+        // by it, so that none made under other trust is reused.
+        const QByteArray extra = QFileInfo(opt.extraCaFile).isReadable() ? QFile::encodeName(opt.extraCaFile)
+                                                                         : QByteArray();
+        curl_easy_setopt(curl, CURLOPT_CAINFO, extra.isEmpty() ? nullptr : extra.constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, useSharedStore);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, store);
+    } else
+#endif
     if (!opt.extraCaFile.isEmpty()) {
         bundle = caBundle(opt.extraCaFile);
         curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_NOCOPY};
@@ -299,9 +470,15 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
         t.resp.kind = kindOfCurlCode(rc, errbuf);
         t.resp.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     }
+    // The handle forgets this request's headers and callbacks before they go.
+    curl_easy_reset(curl);
     if (list)
         curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
+#ifdef REELWICK_HAVE_OPENSSL
+    if (store)
+        X509_STORE_free(store);
+#endif
+    threadHandle().give(curl, ownHandle);
     return t.resp;
 }
 

@@ -106,6 +106,15 @@ private slots:
             res.set_content("<html>not found</html>", "text/html");
         });
         serveSlowVideo(s, "/slow", release);
+        // 400 KiB at about 1 KiB per millisecond: a download the test sees under way.
+        s.Get("/paced", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(400 * 1024, "video/mp4", [](size_t, size_t length, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::string b(std::min<size_t>(1024, length), 'p');
+                sink.write(b.data(), b.size());
+                return true;
+            });
+        });
         tls.start();
     }
     void cleanupTestCase()
@@ -135,7 +144,7 @@ private slots:
         w->Download_button->click();
         QVERIFY(w->check_downloaders_timer);
         QCOMPARE(w->check_downloaders_timer->interval(), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 2，失败 1）"), 20000);
         QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("下载完成"));
         QCOMPARE(cell(w->tableWidget, 1, 4), QStringLiteral("下载错误"));
         QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("下载完成"));
@@ -163,7 +172,7 @@ private slots:
         w->Download_button->click();
         QVERIFY(cap.contains(QStringLiteral("Selected rows and title data: [(1, '%1', 't1', 'a1'), (3, '%2', 't3', 'a3')]")
                                  .arg(url("/v/101"), url("/missing"))));
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 1）"), 20000);
         QCOMPARE(cell(w->tableWidget, 1, 4), QStringLiteral("下载完成"));
         QCOMPARE(cell(w->tableWidget, 3, 4), QStringLiteral("下载错误"));
         for (int row : {0, 2, 4})
@@ -178,7 +187,7 @@ private slots:
         box(w->tableWidget_3, 0)->setChecked(true);
         box(w->tableWidget_3, 1)->setChecked(true);
         w->Download_button_3->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_7->text(), QStringLiteral("所有下载器已完成任务。"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_7->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 1）"), 20000);
         QCOMPARE(cell(w->tableWidget_3, 0, 5), QStringLiteral("下载完成"));
         QCOMPARE(cell(w->tableWidget_3, 1, 5), QStringLiteral("下载错误"));
         QCOMPARE(cell(w->tableWidget_3, 0, 4), QStringLiteral("2024-01-31 16:00:00"));
@@ -229,19 +238,55 @@ private slots:
             QCOMPARE(on, !after.first());
     }
 
-    void emptySelectionCompletesOnFirstTick()
+    void nothingTickedStartsNothing_data()
     {
-        addBatch("b0", url("/v/100"));
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("single page") << false;
+        QTest::newRow("batch page") << true;
+    }
+    void nothingTickedStartsNothing()
+    {
+        QFETCH(bool, batch);
+        if (batch)
+            addBatch("b0", url("/v/100"));
+        else
+            addSingle("s0", url("/v/100"));
         diag::Capture cap;
-        w->Download_button_3->click();
-        QVERIFY(cap.contains("Selected rows and title data: []"));
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_7->text(), QStringLiteral("所有下载器已完成任务。"), 5000);
-        QVERIFY(clock.elapsed() < 2500);
-        QVERIFY(!w->check_downloaders_timer->isActive());
-        QCOMPARE(cell(w->tableWidget_3, 0, 5), QStringLiteral("未下载"));
+        (batch ? w->Download_button_3 : w->Download_button)->click();
+        QCOMPARE((batch ? w->label_7 : w->label_3)->text(), QStringLiteral("未选择任何视频"));
+        QVERIFY(cap.contains("未选择任何视频"));
+        QVERIFY(!w->downloader);
+        QVERIFY(!w->check_downloaders_timer);
+        QCOMPARE(cell(batch ? w->tableWidget_3 : w->tableWidget, 0, batch ? 5 : 4), QStringLiteral("未下载"));
         QVERIFY(filesBelow(saveFolder()).isEmpty());
+    }
+
+    // A good and a failing row: the good one shows its percentage while it
+    // downloads, the failed one says why in its tooltip, the label counts both.
+    void rowsSayWhatTheyDo()
+    {
+        addSingle("good", url("/paced"));
+        addSingle("gone", url("/missing"));
+        box(w->tableWidget, 0)->setChecked(true);
+        box(w->tableWidget, 1)->setChecked(true);
+        w->progressBar->setValue(55);
+        w->show();
+        diag::Capture cap;
+        w->Download_button->click();
+        QCOMPARE(w->progressBar->value(), 0);  // a new download starts from 0
+        QTRY_VERIFY_WITH_TIMEOUT(cell(w->tableWidget, 0, 4).startsWith(QStringLiteral("下载中 ")), 10000);
+        QVERIFY(cell(w->tableWidget, 0, 4).endsWith(QLatin1Char('%')));
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 1）"), 20000);
+        QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("下载完成"));
+        QCOMPARE(cell(w->tableWidget, 1, 4), QStringLiteral("下载错误"));
+        QCOMPARE(w->tableWidget->item(1, 4)->toolTip(), QStringLiteral("服务器返回状态码 404"));
+        QCOMPARE(w->progressBar->value(), 100);  // the exact last value, whatever was painted
+        QVERIFY(!w->check_downloaders_timer->isActive());
+        // The stdout line stays as it was; the end comes after both rows.
+        QCOMPARE(cap.lines().count("所有下载器已完成任务。"), 1);
+        const int done = cap.lines().indexOf("所有下载器已完成任务。");
+        QVERIFY(cap.lines().indexOf("Download finished: 0") < done);
+        QVERIFY(cap.lines().indexOf("Download finished: 1") < done);
     }
 
     void failedSelectionStillEndsThePoll()
@@ -255,7 +300,7 @@ private slots:
         QVERIFY(!w->check_selected_checkboxes(w->tableWidget));
         QCOMPARE(w->label_3->text(), QStringLiteral("选择状态检查失败"));
         w->Download_button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 0）"), 5000);
         QVERIFY(cap.contains("多线程处理错误"));
         QVERIFY(cap.lines().count("选择状态检查失败") == 2);
         // The batch page's selection failure is shown in label_3 as well.
@@ -313,12 +358,15 @@ private slots:
         // A launch from the batch page takes over the poll; the running worker
         // is kept until its thread ends.
         const QPointer<QTimer> firstTimer = w->check_downloaders_timer;
+        addBatch("b0", url("/missing"));
+        box(w->tableWidget_3, 0)->setChecked(true);
         w->Download_button_3->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_7->text(), QStringLiteral("所有下载器已完成任务。"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_7->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 1）"), 5000);
         QVERIFY(firstTimer.isNull());
         QVERIFY(first);
         QVERIFY(first->isRunning());
-        QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("未下载"));
+        // The earlier download's rows still show their progress.
+        QTRY_VERIFY_WITH_TIMEOUT(cell(w->tableWidget, 0, 4).startsWith(QStringLiteral("下载中 ")), 5000);
 
         diag::Capture cap;
         w.reset();  // closing the window stops and waits for every download

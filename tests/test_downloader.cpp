@@ -4,6 +4,7 @@
 #include "base/Profile.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
+#include "download/WriteBehind.h"
 #include "fakes/FakeServer.h"
 #include "parsing/PlatformProfile.h"
 #include "support/TestEnv.h"
@@ -11,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QFile>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -58,11 +61,15 @@ struct Recorder : QObject {
 class DownloaderTest : public QObject {
     Q_OBJECT
     FakeServer tls;
+    FakeServer keepAlive;  // keeps connections open between requests, as real servers do
     ReleaseGate release;
     std::atomic<int> active{0};
     std::atomic<int> maxActive{0};
     std::mutex countLock;
     std::condition_variable countChanged;
+
+    std::mutex portLock;
+    QList<int> clientPorts;  // the client's port of each /port request
 
     std::unique_ptr<QTemporaryDir> tmp;
     std::unique_ptr<QSpinBox> spin;
@@ -156,13 +163,34 @@ private slots:
             --active;
             res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
         });
+        // N KiB, paced at about 1 KiB per millisecond.
+        s.Get(R"(/paced/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            const size_t n = std::stoul(req.matches[1].str()) * 1024;
+            res.set_content_provider(n, "video/mp4", [](size_t, size_t length, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::string b = body(std::min<size_t>(1024, length));
+                sink.write(b.data(), b.size());
+                return true;
+            });
+        });
+        // Notes which connection each request came on.
+        keepAlive.server().set_keep_alive_max_count(100);
+        keepAlive.server().Get(R"(/port/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard<std::mutex> locker(portLock);
+                clientPorts << req.remote_port;
+            }
+            res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
+        });
         tls.start();
+        keepAlive.start();
         std::signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails instead
     }
     void cleanupTestCase()
     {
         release.open();
         tls.stop();
+        keepAlive.stop();
     }
 
     void init()
@@ -522,6 +550,134 @@ private slots:
         QCOMPARE(readAll(save() + "/big.mp4"), QByteArray("earlier video"));
         const int at = cap.lines().lastIndexOf("下载错误");
         QVERIFY(at >= 1 && cap.lines().at(at - 1).startsWith("write failed"));
+    }
+
+    // Every chunk still gives one progress signal; a row's own signal follows
+    // its last percentage, its row_ended follows that, and all_delivered comes
+    // after everything, from the GUI thread.
+    void handOffKeepsOrderAndCounts()
+    {
+        const int size = 3 * 1024 * 1024 + 77;
+        auto d = make(SelectionList{{0, url(QStringLiteral("/v/%1").arg(size)), QStringLiteral("good"),
+                                     QStringLiteral("a")},
+                                    {1, url("/missing"), QStringLiteral("bad"), QStringLiteral("a")}});
+        int progress = 0;
+        int lastValue = -1;
+        bool ordered = true;
+        bool onGui = true;
+        QStringList events;
+        connect(d.get(), &Downloader::progress_updated, this, [&](int p) {
+            ++progress;
+            ordered = ordered && p >= lastValue;
+            lastValue = p;
+            onGui = onGui && QThread::currentThread() == thread();
+        });
+        connect(d.get(), &Downloader::download_finished, this,
+                [&](int row) { events << QStringLiteral("finished %1 after %2").arg(row).arg(progress); });
+        connect(d.get(), &Downloader::error_downlaod, this, [&](int row) { events << QStringLiteral("error %1").arg(row); });
+        connect(d.get(), &Downloader::row_ended, this, [&](int row, int end, const QString &cause) {
+            events << QStringLiteral("ended %1 %2 %3").arg(row).arg(end).arg(cause);
+        });
+        connect(d.get(), &Downloader::all_delivered, this, [&] { events << QStringLiteral("all after %1").arg(progress); });
+        d->start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(d->allDelivered(), 30000);
+        QVERIFY(onGui);
+        QVERIFY(ordered);
+        QCOMPARE(lastValue, 100);
+        QVERIFY2(progress >= (size + 1023) / 1024, qPrintable(QString::number(progress)));
+        // The good row's end comes after all of its percentages.
+        QVERIFY(events.contains(QStringLiteral("finished 0 after %1").arg(progress)));
+        const int ended0 = events.indexOf(QStringLiteral("ended 0 0 "));
+        QVERIFY(ended0 > events.indexOf(QStringLiteral("finished 0 after %1").arg(progress)));
+        const int error1 = events.indexOf(QStringLiteral("error 1"));
+        QVERIFY(error1 >= 0);
+        QCOMPARE(events.value(error1 + 1), QStringLiteral("ended 1 1 服务器返回状态码 404"));
+        QCOMPARE(events.last(), QStringLiteral("all after %1").arg(progress));
+        QCOMPARE(events.count(QStringLiteral("all after %1").arg(progress)), 1);
+        QCOMPARE(d->succeeded(), 1);
+        QCOMPARE(d->failed(), 1);
+    }
+
+    // The row's "downloading" percentage goes out at most ten times a second.
+    void rowProgressAtMostTenPerSecond()
+    {
+        auto d = make(SelectionList{{3, url("/paced/700"), QStringLiteral("paced"), QStringLiteral("a")}});
+        QList<int> shown;
+        bool afterEnd = false;
+        bool ended = false;
+        int progress = 0;
+        connect(d.get(), &Downloader::progress_updated, this, [&](int) { ++progress; });
+        connect(d.get(), &Downloader::row_progress, this, [&](int row, int p) {
+            QCOMPARE(row, 3);
+            shown << p;
+            afterEnd = afterEnd || ended;
+        });
+        connect(d.get(), &Downloader::row_ended, this, [&](int, int, const QString &) { ended = true; });
+        QElapsedTimer clock;
+        clock.start();
+        d->start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(d->allDelivered(), 30000);
+        const qint64 ms = clock.elapsed();
+        QVERIFY(!afterEnd);
+        QVERIFY2(shown.size() >= 2, qPrintable(QString::number(shown.size())));
+        QVERIFY2(shown.size() <= ms / 100 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(shown.size()).arg(ms)));
+        QVERIFY(progress >= 700);
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY(shown.at(i - 1) <= shown.at(i));
+    }
+
+    // A pool thread fetches its next file over the connection it already has.
+    void oneThreadReusesItsConnection()
+    {
+        spin->setValue(1);
+        {
+            std::lock_guard<std::mutex> locker(portLock);
+            clientPorts.clear();
+        }
+        SelectionList list;
+        for (int i = 0; i < 5; ++i)
+            list.append({i, keepAlive.baseUrl() + QStringLiteral("/port/%1").arg(5000 + i), QStringLiteral("p%1").arg(i),
+                         QStringLiteral("a")});
+        auto d = make(list);
+        Recorder r(d.get());
+        runToEnd(*d, r, 5);
+        QCOMPARE(r.finished.size(), 5);
+        std::lock_guard<std::mutex> locker(portLock);
+        QCOMPARE(clientPorts.size(), 5);
+        QCOMPARE(QSet<int>(clientPorts.begin(), clientPorts.end()).size(), 1);
+    }
+
+    // Write-back is started every step, for the ranges written since the last
+    // one, from where the file's writing began; the bytes are unchanged.
+    void writeBehindStartsRanges()
+    {
+        static QList<QPair<qint64, qint64>> ranges;
+        ranges.clear();
+        WriteBehind::setStarter([](int fd, qint64 offset, qint64 length) {
+            QVERIFY(fd >= 0);
+            ranges.append({offset, length});
+        });
+        const auto restore = qScopeGuard([] { WriteBehind::setStarter(nullptr); });
+        const QString path = save() + QStringLiteral("/wb.bin");
+        QVERIFY(writeFile(path, "head!"));
+        QFile file(path);
+        WriteBehind behind(file, 64 * 1024);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        const std::string data = body(200 * 1024);
+        for (size_t off = 0; off < data.size(); off += 1000) {
+            const qint64 n = qint64(std::min<size_t>(1000, data.size() - off));
+            QCOMPARE(file.write(data.data() + off, n), n);
+            behind.wrote(n);
+        }
+        file.close();
+        QCOMPARE(ranges.size(), 3);
+        QCOMPARE(ranges.at(0).first, qint64(5));
+        for (int i = 0; i < ranges.size(); ++i) {
+            QVERIFY(ranges.at(i).second >= 64 * 1024 && ranges.at(i).second < 65 * 1024);
+            if (i > 0)
+                QCOMPARE(ranges.at(i).first, ranges.at(i - 1).first + ranges.at(i - 1).second);
+        }
+        QCOMPARE(readAll(path), QByteArray("head!") + QByteArray::fromStdString(data));
     }
 };
 

@@ -211,7 +211,7 @@ class FaultsTest : public QObject {
         w->label_3->clear();
         w->Download_button->click();
         QStringList status;
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), kDone, 30000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(w->label_3->text().startsWith(kDone), 30000); }();
         for (int row = 0; row < rows.size(); ++row)
             status << cell(w->tableWidget, row, 4);
         return status;

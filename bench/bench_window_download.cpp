@@ -1,0 +1,134 @@
+// One download through the real window, as a user makes it: the window shown
+// on the display in force (Xvfb in bench/real_download.sh), rows added for the
+// given addresses, all ticked, "下载" pressed. Wall time and CPU run to the moment
+// every row shows its final status; the program then waits for the label's
+// end notice and prints one line:
+//
+//   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows> <gap began at s>
+//
+// CPU is user + system of the whole process over the download; the GUI gap is
+// the longest interval between two ticks of a 10 ms timer on the GUI thread.
+// Driven by bench/real_download.sh; prints figures and asserts nothing.
+//
+//   bench_window_download <app dir> <save folder> <pool width> <address>...
+#include "app/Reelwick.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+long currentRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <app dir> <save folder> <pool width> <address>...\n", argv[0]);
+        return 2;
+    }
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    Reelwick w(QString::fromLocal8Bit(argv[1]));
+    w.show();
+    w.lineEdit_2->setText(QString::fromLocal8Bit(argv[2]));
+    w.spinBox_th->setValue(QByteArray(argv[3]).toInt());
+    for (int i = 4; i < argc; ++i)
+        w.add_row({QStringLiteral("."), QStringLiteral("f%1").arg(i - 4), QString::fromLocal8Bit(argv[i]),
+                   QStringLiteral("bench"), QStringLiteral("未下载")},
+                  w.tableWidget);
+    const int rows = w.tableWidget->rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (auto *box = qobject_cast<QCheckBox *>(w.tableWidget->cellWidget(row, 0)))
+            box->setChecked(true);
+
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    long rss0 = 0;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    qint64 longestGapAt = 0;  // when it began, from the press
+    QElapsedTimer gapClock;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = gapClock.nsecsElapsed();
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapAt = lastTick;
+        }
+        lastTick = now;
+    });
+    QTimer watch;
+    watch.setInterval(1);
+    double seconds = -1, cpu = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        int done = 0, ended = 0;
+        for (int row = 0; row < rows; ++row) {
+            const QTableWidgetItem *item = w.tableWidget->item(row, 4);
+            const QString text = item ? item->text() : QString();
+            done += text == QStringLiteral("下载完成");
+            ended += text == QStringLiteral("下载完成") || text == QStringLiteral("下载错误");
+        }
+        if (seconds < 0 && ended == rows) {
+            // The figure: from the press to the last row's final status.
+            seconds = double(wall.nsecsElapsed()) / 1e9;
+            cpu = cpuSeconds() - cpu0;
+            ticker.stop();
+        }
+        if (seconds < 0 || !w.label_3->text().startsWith(QStringLiteral("所有下载器已完成任务。")))
+            return;
+        watch.stop();
+        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f\n", seconds, cpu, double(longestGap) / 1e6,
+                    std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9);
+        std::fflush(stdout);
+        app.quit();
+    });
+    // Pressed once the window is on screen and the start-up work has settled.
+    QTimer::singleShot(500, [&] {
+        w.label_3->clear();
+        rss0 = currentRssKb();
+        cpu0 = cpuSeconds();
+        gapClock.start();
+        lastTick = 0;
+        ticker.start();
+        watch.start();
+        wall.start();
+        w.Download_button->click();
+    });
+    return app.exec();
+}
