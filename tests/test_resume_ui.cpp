@@ -125,7 +125,7 @@ private slots:
         w->stop_download();
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已停止"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 1, 4), QStringLiteral("已停止"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 2）"), 10000);
         QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("未下载"));  // never started: as it was
         QCOMPARE(finalFilesBelow(saveFolder()), QStringList());
         const qint64 kept0 = sizeOf(saveFolder() + "/s0.mp4.part");
@@ -163,7 +163,7 @@ private slots:
         w->Download_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已存在"), 10000);
         QCOMPARE(server.requests("/e0").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 0）"), 10000);
 
         QProcess sqlite;
         sqlite.start("sqlite3", {dir->path() + "/config_setting/history.sqlite",
