@@ -30,36 +30,14 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "screenshots failed: $*"; echo "--- program output:"; cat "$log" 2>/dev/null || true; exit 1; }
-wait_for() {
-  local limit="$1" what="$2"; shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "timed out waiting for: $what"
-    sleep 0.2
-  done
-}
-has_line() { grep -qxF -- "$1" "$log"; }
+source "$root/tests/e2e/lib.sh"
 batch_rows() { grep -c "^\['v0e2e[0-9]*', '作品" "$log" || true; }
 batch_rows_at_least() { [ "$(batch_rows)" -ge "$1" ]; }
 
 # The fake world with an author of 54 posts (three pages); it serves until its
 # standard input closes.
-mkfifo "$work/fw.in"
-"$fakes" "$app" 54 <"$work/fw.in" >"$work/fw.out" 2>&1 & pids+=($!)
-exec 3>"$work/fw.in"
-wait_for 20 "fake world" grep -q READY "$work/fw.out"
-short=$(awk '/^short_host/ {print $3}' "$app/config_setting/profile.ini")
-web=$(awk '/^web_host/ {print $3}' "$app/config_setting/profile.ini")
-
-disp=""
-for n in $(seq 130 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=":$n"; break; fi
-done
-[ -n "$disp" ] || fail "no free display number"
-Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 & pids+=($!)
-export DISPLAY="$disp"
-x_ready() { xdpyinfo -display "$disp" >/dev/null 2>&1; }
-wait_for 20 "X server" x_ready
+start_fake_world "$fakes" 54
+start_display 130 160
 
 # Started from the build folder so that it finds img/ (window icon).
 ( cd "$build" && exec env -u QT_QPA_PLATFORM "$app/reelwick" >"$log" 2>"$app/stderr.log" ) &

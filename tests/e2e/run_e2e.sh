@@ -24,40 +24,14 @@ trap cleanup EXIT
 
 fail() { echo "E2E FAILED: $*"; echo "--- program output:"; cat "$log" 2>/dev/null || true; exit 1; }
 
-# wait_for <seconds> <description> <command...>: polls until the command succeeds.
-wait_for() {
-  local limit="$1" what="$2"; shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "timed out waiting for: $what"
-    sleep 0.2
-  done
-}
-has_line() { grep -qxF -- "$1" "$log"; }
+source "$(dirname "$0")/lib.sh"
 count_lines() { grep -cxF -- "$1" "$log" || true; }
 at_least() { [ "$(count_lines "$2")" -ge "$1" ]; }
 batch_rows_at_least() { [ "$(grep -c "^\['v0e2e[0-9]', '作品" "$log" || true)" -ge "$1" ]; }
 
-# The fake world serves until its standard input closes.
-mkfifo "$work/fw.in"
-"$fakes" "$app" <"$work/fw.in" >"$work/fw.out" 2>&1 & pids+=($!)
-exec 3>"$work/fw.in"
-wait_for 20 "fake world" grep -q READY "$work/fw.out"
-short=$(awk '/^short_host/ {print $3}' "$app/config_setting/profile.ini")
-web=$(awk '/^web_host/ {print $3}' "$app/config_setting/profile.ini")
+start_fake_world "$fakes"
 
-# A virtual display of our own.
-disp=""
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=":$n"; break; fi
-done
-[ -n "$disp" ] || fail "no free display number"
-# -noreset: the server must not reset when the probe below disconnects, or
-# the program could connect in the middle of that reset and fail.
-Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 & pids+=($!)
-export DISPLAY="$disp"
-x_ready() { xdpyinfo -display "$disp" >/dev/null 2>&1; }
-wait_for 20 "X server" x_ready
+start_display 90 120
 
 # The program, started from the build's folder so that it finds img/ (window icon).
 ( cd "$(dirname "$program")" && exec env -u QT_QPA_PLATFORM "$app/reelwick" >"$log" 2>"$app/stderr.log" ) &

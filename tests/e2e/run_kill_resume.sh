@@ -21,31 +21,11 @@ trap cleanup EXIT
 
 fail() { echo "KILL/RESUME E2E FAILED: $*"; echo "--- program output:"; cat "$log" 2>/dev/null || true;
          echo "--- fake world:"; cat "$work/fw.out" 2>/dev/null || true; exit 1; }
-wait_for() {
-  local limit="$1" what="$2"; shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "timed out waiting for: $what"
-    sleep 0.2
-  done
-}
-has_line() { grep -qxF -- "$1" "$log"; }
+source "$(dirname "$0")/lib.sh"
 
-mkfifo "$work/fw.in"
-"$fakes" "$app" <"$work/fw.in" >"$work/fw.out" 2>&1 & pids+=($!)
-exec 3>"$work/fw.in"
-wait_for 20 "fake world" grep -q READY "$work/fw.out"
-short=$(awk '/^short_host/ {print $3}' "$app/config_setting/profile.ini")
+start_fake_world "$fakes"
 
-disp=""
-for n in $(seq 121 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=":$n"; break; fi
-done
-[ -n "$disp" ] || fail "no free display number"
-Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 & pids+=($!)
-export DISPLAY="$disp"
-x_ready() { xdpyinfo -display "$disp" >/dev/null 2>&1; }
-wait_for 20 "X server" x_ready
+start_display 121 129
 
 program_pid=""
 wid=""
