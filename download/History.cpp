@@ -117,6 +117,10 @@ bool History::withDatabase(F &&work)
                 throw DbError("the SQLite driver is missing");
             if (!db.open())
                 throw DbError(db.lastError().text().toStdString());
+            // With the WAL journal a commit needs no sync of its own: the
+            // database cannot be corrupted by a crash, and a record lost to a
+            // power cut only means the file is fetched again.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
             if (!m_ready) {
                 ensureSchema(db);
                 m_ready = true;

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QList>
-#include <unistd.h>
 
 namespace resume {
 
@@ -94,11 +93,12 @@ bool writeMeta(const QString &path, const Meta &meta)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray bytes = encode(meta);
+    // Not forced to disk: the .part beside it is not either, and a sidecar
+    // lost to a power cut only means the download starts again from zero.
     if (f.write(bytes) != bytes.size() || !f.flush())
         return false;
-    const bool synced = ::fsync(f.handle()) == 0;
     f.close();
-    return synced && f.error() == QFileDevice::NoError;
+    return f.error() == QFileDevice::NoError;
 }
 
 Plan plan(qint64 partSize, const std::optional<Meta> &meta, const QString &video)
