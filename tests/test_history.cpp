@@ -74,7 +74,8 @@ class HistoryTest : public QObject {
     QString save() const { return tmp->path() + QStringLiteral("/save"); }
     QString db() const { return tmp->path() + QStringLiteral("/history.sqlite"); }
 
-    void runRows(const SelectionList &list, bool skip, QList<QPair<int, int>> expected)
+    // Downloads the rows and returns each row's end, sorted by row.
+    QList<QPair<int, int>> endsOf(const SelectionList &list, bool skip)
     {
         Downloader d(list, spin.get(), folder.get(), net::Headers{}, serial.get(), subfolder.get());
         d.setHistoryFile(db());
@@ -82,10 +83,15 @@ class HistoryTest : public QObject {
         d.setSource(QStringLiteral("batch"));
         Recorder r(&d);
         d.start_download();
-        QTRY_VERIFY_WITH_TIMEOUT(d.isFinished(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), list.size(), 5000);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(d.isFinished(), 30000); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), list.size(), 5000); }();
+        return r.sorted();
+    }
+
+    void runRows(const SelectionList &list, bool skip, QList<QPair<int, int>> expected)
+    {
         std::sort(expected.begin(), expected.end());
-        QCOMPARE(r.sorted(), expected);
+        QCOMPARE(endsOf(list, skip), expected);
     }
 
 private slots:
@@ -200,8 +206,18 @@ private slots:
         const QByteArray source = RangeServer::body(30000, 2);
         server.serve("/b", RangeServer::Mode::Honour, source);
         const QString url = server.url("/b?video_id=vb");
-        runRows({{0, url, "t", "a"}, {1, url, "t", "a"}, {2, url + "&line=1", "t", "a"}}, true,
-                {{0, Downloader::Done}, {1, Downloader::Exists}, {2, Downloader::Exists}});
+        // Whichever row's turn comes first fetches the video; the others find it.
+        const QList<QPair<int, int>> ends =
+            endsOf({{0, url, "t", "a"}, {1, url, "t", "a"}, {2, url + "&line=1", "t", "a"}}, true);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(ends.size(), 3);
+        int done = 0, exists = 0;
+        for (const auto &e : ends) {
+            done += e.second == Downloader::Done;
+            exists += e.second == Downloader::Exists;
+        }
+        QCOMPARE(done, 1);
+        QCOMPARE(exists, 2);
         QCOMPARE(server.requests("/b").size(), 1);
         QCOMPARE(filesBelow(save()), QStringList{"t.mp4"});
         QCOMPARE(readAll(save() + "/t.mp4"), source);
