@@ -53,6 +53,7 @@ class DownloadUiTest : public QObject {
     Q_OBJECT
     FakeServer tls;
     ReleaseGate release;
+    ReleaseGate pace;  // the paced video goes at full speed once open
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<Reelwick> w;
 
@@ -106,20 +107,14 @@ private slots:
             res.set_content("<html>not found</html>", "text/html");
         });
         serveSlowVideo(s, "/slow", release);
-        // 400 KiB at about 1 KiB per millisecond: a download the test sees under way.
-        s.Get("/paced", [](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(400 * 1024, "video/mp4", [](size_t, size_t length, httplib::DataSink &sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const std::string b(std::min<size_t>(1024, length), 'p');
-                sink.write(b.data(), b.size());
-                return true;
-            });
-        });
+        // 400 KiB, paced until the test has seen it under way.
+        servePacedVideo(s, "/paced", 400, 'p', pace);
         tls.start();
     }
     void cleanupTestCase()
     {
         release.open();
+        pace.open();
         tls.stop();
     }
 
@@ -276,6 +271,7 @@ private slots:
         QCOMPARE(w->progressBar->value(), 0);  // a new download starts from 0
         QTRY_VERIFY_WITH_TIMEOUT(cell(w->tableWidget, 0, 4).startsWith(QStringLiteral("下载中 ")), 10000);
         QVERIFY(cell(w->tableWidget, 0, 4).endsWith(QLatin1Char('%')));
+        pace.open();  // seen: the rest may come at full speed
         QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 1）"), 20000);
         QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("下载完成"));
         QCOMPARE(cell(w->tableWidget, 1, 4), QStringLiteral("下载错误"));

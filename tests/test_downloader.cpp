@@ -63,6 +63,7 @@ class DownloaderTest : public QObject {
     FakeServer tls;
     FakeServer keepAlive;  // keeps connections open between requests, as real servers do
     ReleaseGate release;
+    ReleaseGate pace;  // shut for good: the paced video keeps its pace
     std::atomic<int> active{0};
     std::atomic<int> maxActive{0};
     std::mutex countLock;
@@ -163,16 +164,9 @@ private slots:
             --active;
             res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
         });
-        // N KiB, paced at about 1 KiB per millisecond.
-        s.Get(R"(/paced/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
-            const size_t n = std::stoul(req.matches[1].str()) * 1024;
-            res.set_content_provider(n, "video/mp4", [](size_t, size_t length, httplib::DataSink &sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const std::string b = body(std::min<size_t>(1024, length));
-                sink.write(b.data(), b.size());
-                return true;
-            });
-        });
+        // N KiB at about 1 KiB per millisecond: the pace is what the row
+        // status rate is measured against, so this gate stays shut.
+        servePacedVideo(s, R"(/paced/(\d+))", 0, 'p', pace);
         // Notes which connection each request came on.
         keepAlive.server().set_keep_alive_max_count(100);
         keepAlive.server().Get(R"(/port/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {

@@ -1,5 +1,6 @@
 #include "fakes/FakeServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -26,6 +27,19 @@ void serveSlowVideo(httplib::Server &server, const std::string &path, const Rele
             sink.write(b.data(), b.size());
             // A slow peer: 1 KiB about every 2 ms, until the test lets go.
             return !release.waitFor(std::chrono::milliseconds(2));
+        });
+    });
+}
+
+void servePacedVideo(httplib::Server &server, const std::string &path, size_t kib, char fill, const ReleaseGate &pace)
+{
+    server.Get(path, [kib, fill, &pace](const httplib::Request &req, httplib::Response &res) {
+        const size_t size = (req.matches.size() > 1 ? std::stoul(req.matches[1].str()) : kib) * 1024;
+        res.set_content_provider(size, "video/mp4", [fill, &pace](size_t, size_t length, httplib::DataSink &sink) {
+            pace.waitFor(std::chrono::milliseconds(1));
+            const std::string piece(std::min<size_t>(1024, length), fill);
+            sink.write(piece.data(), piece.size());
+            return true;
         });
     });
 }

@@ -31,6 +31,12 @@ struct RecordedRequest {
 // is set: a download still under way whenever the test looks.
 void serveSlowVideo(httplib::Server &server, const std::string &path, const ReleaseGate &release);
 
+// Answers `path` (a pattern; its first group, when there is one, is the size
+// in KiB, otherwise `kib`) with a body of `fill` sent 1 KiB at a time, each
+// piece after a wait of at most 1 ms at `pace`: about 1 KiB per millisecond
+// while the gate is shut, full speed once the test opens it.
+void servePacedVideo(httplib::Server &server, const std::string &path, size_t kib, char fill, const ReleaseGate &pace);
+
 class FakeServer {
 public:
     enum class Scheme { Http, Https };
