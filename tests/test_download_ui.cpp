@@ -2,6 +2,7 @@
 // server: selection, the select-all toggle, launch, status cells, progress
 // bars, the completion poll, and closing the window while downloads run.
 #include "app/Reelwick.h"
+#include "support/TableCells.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
 #include "fakes/FakeServer.h"
@@ -28,22 +29,6 @@ QStringList filesBelow(const QString &root)
     while (it.hasNext())
         out << QDir(root).relativeFilePath(it.next());
     out.sort();
-    return out;
-}
-
-QCheckBox *box(QTableWidget *t, int row) { return qobject_cast<QCheckBox *>(t->cellWidget(row, 0)); }
-
-QString cell(QTableWidget *t, int row, int column)
-{
-    const QTableWidgetItem *item = t->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-QList<bool> ticks(QTableWidget *t)
-{
-    QList<bool> out;
-    for (int row = 0; row < t->rowCount(); ++row)
-        out << box(t, row)->isChecked();
     return out;
 }
 

@@ -7,6 +7,7 @@
 // real mounts where the test may make them (a private mount namespace, so
 // nothing outlives the process); elsewhere they fall back to a seam.
 #include "app/Reelwick.h"
+#include "support/TableCells.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
 #include "download/RetryPolicy.h"
@@ -53,14 +54,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-
-QString cell(QTableWidget *t, int row, int column)
-{
-    const QTableWidgetItem *item = t->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-QCheckBox *box(QTableWidget *t, int row) { return qobject_cast<QCheckBox *>(t->cellWidget(row, 0)); }
 
 // Peak resident memory of this process, in KiB, since the last resetPeak().
 qint64 peakKiB()

@@ -3,6 +3,7 @@
 // stopped rows, "已存在" for what is on disk (also after a restart), the
 // retry status and "打开保存文件夹".
 #include "app/Reelwick.h"
+#include "support/TableCells.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
 #include "fakes/RangeServer.h"
@@ -18,22 +19,6 @@
 #include <memory>
 
 namespace {
-
-QCheckBox *box(QTableWidget *t, int row) { return qobject_cast<QCheckBox *>(t->cellWidget(row, 0)); }
-
-QString cell(QTableWidget *t, int row, int column)
-{
-    const QTableWidgetItem *item = t->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-QList<bool> ticks(QTableWidget *t)
-{
-    QList<bool> out;
-    for (int row = 0; row < t->rowCount(); ++row)
-        out << box(t, row)->isChecked();
-    return out;
-}
 
 qint64 sizeOf(const QString &path) { return QFileInfo(path).size(); }
 
