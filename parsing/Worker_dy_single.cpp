@@ -15,32 +15,6 @@ namespace {
 
 const QString kNoAwemeId = QStringLiteral("视频号获取失败");
 
-// Profile values that must never be written out: the two cookie texts, the
-// msToken, the signing key and every longer value inside a cookie text.
-QStringList secretsOf(const Profile &p)
-{
-    QStringList secrets;
-    const auto add = [&secrets](const QString &s) {
-        // Short values ("1", "true") are too common to be blanked out.
-        if (s.size() >= 8 && !secrets.contains(s))
-            secrets << s;
-    };
-    for (const QString &cookie : {p.cookieDetail, p.cookieAuthor}) {
-        add(cookie);
-        for (const QString &pair : cookie.split(QLatin1Char(';'))) {
-            const int eq = pair.indexOf(QLatin1Char('='));
-            if (eq >= 0)
-                add(pair.mid(eq + 1).trimmed());
-        }
-    }
-    add(p.msToken);
-    add(p.signingKey);
-    // The longest first, so a whole cookie text goes before its parts.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    return secrets;
-}
-
 } // namespace
 
 Worker_dy_single::Worker_dy_single(QLineEdit *lineEdit, QLabel *lable_3_notify)
@@ -71,11 +45,8 @@ void Worker_dy_single::run()
 
 void Worker_dy_single::say(const QString &line) const
 {
-    static const QString hidden = QStringLiteral("***");
-    QString text = line;
-    for (const QString &secret : secretsOf(m_profile))
-        text.replace(secret, hidden);
-    diag::out(text);
+    // diag masks every secret of the profile in force, on every line.
+    diag::out(line);
 }
 
 void Worker_dy_single::notify(const QString &text) const { gui::setText(lable_3_notify, text); }
