@@ -303,6 +303,10 @@ void Downloader::run()
         pool->waitForDone();  // tasks already submitted run to their end
     if (failed)
         diag::out("多线程处理错误");
+    // The history's connection closes here, on this thread, not when the
+    // window frees this worker.
+    if (m_history)
+        m_history->close();
     {
         std::lock_guard<std::mutex> locker(m_lock);
         m_submitted = true;

@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QThread>
 #include <QVariant>
+#include <condition_variable>
 #include <stdexcept>
 
 namespace history {
@@ -89,7 +91,80 @@ QString videoKey(const QString &url)
     return id.isEmpty() ? url : id;
 }
 
+// The thread that owns the connection: it opens nothing by itself; each job
+// gets the connection (open or not) and runs to its end before the next.
+class History::Connection {
+public:
+    Connection()
+    {
+        m_thread.reset(QThread::create([this] { loop(); }));
+        m_thread->start();
+    }
+    ~Connection()
+    {
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread->wait();  // the connection is closed there
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Runs job on the connection's thread and waits for its end.
+    void run(const std::function<void(QSqlDatabase &)> &job)
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        m_job = &job;
+        m_done = false;
+        m_wake.notify_all();
+        m_wake.wait(locker, [this] { return m_done; });
+        m_job = nullptr;
+    }
+
+private:
+    void loop()
+    {
+        const QString name = QStringLiteral("reelwick-history-%1").arg(++g_connections);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            for (;;) {
+                std::unique_lock<std::mutex> locker(m_lock);
+                m_wake.wait(locker, [this] { return m_quit || (m_job && !m_done); });
+                if (m_job && !m_done) {
+                    const std::function<void(QSqlDatabase &)> *job = m_job;
+                    locker.unlock();
+                    (*job)(db);
+                    locker.lock();
+                    m_done = true;
+                    m_wake.notify_all();
+                    continue;
+                }
+                break;  // asked to quit with no job waiting
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    const std::function<void(QSqlDatabase &)> *m_job = nullptr;
+    bool m_done = false;
+    bool m_quit = false;
+};
+
 History::History(QString file) : m_file(std::move(file)) {}
+
+History::~History() { close(); }
+
+void History::close()
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_connection.reset();
+}
 
 void History::fail(const QString &what)
 {
@@ -97,30 +172,31 @@ void History::fail(const QString &what)
         diag::out(QStringLiteral("下载记录不可用，本次下载不使用记录:"), m_file, what);
 }
 
-template <typename F>
-bool History::withDatabase(F &&work)
+bool History::withDatabase(const std::function<void(QSqlDatabase &)> &work)
 {
     if (m_broken.load() || m_file.isEmpty())
         return false;
     std::lock_guard<std::mutex> locker(m_lock);
     if (m_broken.load())
         return false;
-    const QString name = QStringLiteral("reelwick-history-%1").arg(++g_connections);
+    if (!m_connection)
+        m_connection = std::make_unique<Connection>();
     bool ok = false;
     QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    m_connection->run([&](QSqlDatabase &db) {
         try {
             if (!db.isValid())
                 throw DbError("the SQLite driver is missing");
-            if (!db.open())
-                throw DbError(db.lastError().text().toStdString());
-            // With the WAL journal a commit needs no sync of its own: the
-            // database cannot be corrupted by a crash, and a record lost to a
-            // power cut only means the file is fetched again.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            if (!db.isOpen()) {
+                db.setDatabaseName(m_file);
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+                if (!db.open())
+                    throw DbError(db.lastError().text().toStdString());
+                // With the WAL journal a commit needs no sync of its own: the
+                // database cannot be corrupted by a crash, and a record lost
+                // to a power cut only means the file is fetched again.
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            }
             if (!m_ready) {
                 ensureSchema(db);
                 m_ready = true;
@@ -132,9 +208,7 @@ bool History::withDatabase(F &&work)
         } catch (...) {
             problem = QStringLiteral("unknown failure");
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    });
     if (!ok)
         fail(problem);
     return ok;

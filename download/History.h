@@ -5,14 +5,20 @@
 // failure writes one line to standard output and the history is left alone
 // from then on.
 //
-// Any thread may call; each call opens its own connection on the calling
-// thread (as Qt's SQL module requires) and the calls of one History are
-// carried out one at a time.
+// Any thread may call. A History keeps one connection, opened at its first
+// call on a thread of its own (Qt's SQL module wants a connection used on the
+// thread that made it), and carries its calls out there one at a time: no
+// call pays for opening the file, and no call but the last pays for the
+// checkpoint a closing connection makes.
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class QSqlDatabase;
 
 namespace history {
 
@@ -37,6 +43,8 @@ QString videoKey(const QString &url);
 class History {
 public:
     explicit History(QString file);
+    // Closes the connection (waits for a call under way).
+    ~History();
     History(const History &) = delete;
     History &operator=(const History &) = delete;
 
@@ -52,13 +60,21 @@ public:
     // A record of this video whose file is still there with the recorded size.
     std::optional<Record> existingFile(const QString &videoId);
 
+    // Ends the connection and its thread now (the database is checkpointed
+    // on the calling thread's time, not the destructor's); a later call opens
+    // it again.
+    void close();
+
 private:
-    template <typename F>
-    bool withDatabase(F &&work);
+    class Connection;  // the thread that owns the connection
+    // Runs work on the connection's thread and waits for it; false when the
+    // history is unusable or the work failed (then it has become unusable).
+    bool withDatabase(const std::function<void(QSqlDatabase &)> &work);
     void fail(const QString &what);
 
     const QString m_file;
-    std::mutex m_lock;
+    std::mutex m_lock;             // one call at a time; guards m_connection
+    std::unique_ptr<Connection> m_connection;
     bool m_ready = false;          // the schema has been checked on this file
     std::atomic<bool> m_broken{false};
 };
