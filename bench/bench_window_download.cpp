@@ -5,7 +5,10 @@
 // end notice and prints one line:
 //
 //   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows> <gap began at s>
+//          <GUI thread's CPU in that gap ms>
 //
+// The last figure tells a busy GUI thread (CPU near the gap) from one that
+// waited for a processor or for a lock (CPU near zero).
 // CPU is user + system of the whole process over the download; the GUI gap is
 // the longest interval between two ticks of a 10 ms timer on the GUI thread.
 // Driven by bench/real_download.sh; prints figures and asserts nothing.
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +47,13 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 long peakRssKb()
@@ -81,17 +92,22 @@ int main(int argc, char **argv)
     qint64 lastTick = 0;
     qint64 longestGap = 0;
     qint64 longestGapAt = 0;  // when it began, from the press
+    qint64 lastTickCpu = 0;
+    qint64 longestGapCpu = 0; // the GUI thread's own CPU time in it
     QElapsedTimer gapClock;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = gapClock.nsecsElapsed();
+        const qint64 cpuNow = threadCpuNs();
         if (now - lastTick > longestGap) {
             longestGap = now - lastTick;
             longestGapAt = lastTick;
+            longestGapCpu = cpuNow - lastTickCpu;
         }
         lastTick = now;
+        lastTickCpu = cpuNow;
     });
     QTimer watch;
     watch.setInterval(1);
@@ -113,8 +129,9 @@ int main(int argc, char **argv)
         if (seconds < 0 || !w.label_3->text().startsWith(QStringLiteral("所有下载器已完成任务。")))
             return;
         watch.stop();
-        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f\n", seconds, cpu, double(longestGap) / 1e6,
-                    std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9);
+        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f\n", seconds, cpu, double(longestGap) / 1e6,
+                    std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9,
+                    double(longestGapCpu) / 1e6);
         std::fflush(stdout);
         app.quit();
     });
@@ -125,6 +142,7 @@ int main(int argc, char **argv)
         cpu0 = cpuSeconds();
         gapClock.start();
         lastTick = 0;
+        lastTickCpu = threadCpuNs();
         ticker.start();
         watch.start();
         wall.start();

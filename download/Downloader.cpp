@@ -282,6 +282,9 @@ void Downloader::run()
             } else {
                 pool = std::make_unique<QThreadPool>();
                 pool->setMaxThreadCount(width);
+                m_finishers = std::make_unique<QThreadPool>();
+                m_finishers->setMaxThreadCount(width);
+                m_finisherWidth = width;
                 for (const SelectionEntry &entry : *urls_and_names) {
                     QFuture<void> handle = QtConcurrent::run(pool.get(), [this, entry] {
                         download(entry.row, entry.url, entry.title, dic_header);
@@ -301,6 +304,8 @@ void Downloader::run()
     }
     if (pool)
         pool->waitForDone();  // tasks already submitted run to their end
+    if (m_finishers)
+        m_finishers->waitForDone();  // and so do the files they handed over
     if (failed)
         diag::out("多线程处理错误");
     // The history's connection closes here, on this thread, not when the
@@ -508,6 +513,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         request.options = net::defaultOptions();
         request.options.abort = &m_abort;
         request.running = [this] { return is_running.load(); };
+        request.sync = false;  // the last steps force it to the disk, off this thread when they can
         request.progress = [this, row](int percentage) { reportProgress(row, percentage); };
         request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
         for (int attempt = 1;; ++attempt) {
@@ -526,29 +532,14 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
             }
         }
 
-        // 4. Only a whole body takes the final name (replacing an earlier
-        //    file of this video); then the history records it.
+        // 4. A whole body is forced to the disk, then takes the final name.
         if (tried.result.ok()) {
-            if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0) {
-                const int err = errno;
-                tried.result = outcome::Outcome::fail(
-                    outcome::fromErrno(err), QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(err)));
-            } else {
-                QFile::remove(resume::metaPath(partPath));
-                partPath.clear();
-                fetched = true;
-                if (m_history) {
-                    history::Record record;
-                    record.videoId = video;
-                    record.title = name;
-                    record.author = authorOf(row);
-                    record.path = target;
-                    record.size = QFileInfo(target).size();
-                    record.finishedAt = QDateTime::currentSecsSinceEpoch();
-                    record.source = m_source;
-                    m_history->add(record);
-                }
-            }
+            const FetchedFile done{row, name, video, target, partPath, ownsVideo};
+            target.clear();
+            partPath.clear();
+            ownsVideo = false;
+            handOver(done);
+            return;
         }
     } catch (const std::exception &e) {
         error = QString::fromLocal8Bit(e.what());
@@ -573,6 +564,77 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         reportEnd(row, failure.kind == outcome::Kind::Stopped ? Stopped : Failed, failure);
         diag::out(row);
         diag::out(outcome::diagnostic(failure));
+        diag::out("下载错误");
+    }
+}
+
+void Downloader::handOver(const FetchedFile &fetched)
+{
+    if (m_finishers) {
+        int busy = m_finishing.load();
+        while (busy < m_finisherWidth) {
+            if (m_finishing.compare_exchange_weak(busy, busy + 1)) {
+                m_finishers->start([this, fetched] {
+                    finishFetched(fetched);
+                    m_finishing.fetch_sub(1);
+                });
+                return;
+            }
+        }
+    }
+    finishFetched(fetched);
+}
+
+void Downloader::finishFetched(const FetchedFile &f)
+{
+    outcome::Outcome result;
+    bool fetched = false;
+    bool discardPart = false;
+    try {
+        // On the disk before it takes the final name, so that a crash or a
+        // power cut cannot leave a short file under that name.
+        if (const int err = resume::syncFile(f.partPath)) {
+            result = outcome::Outcome::fail(outcome::fromErrno(err),
+                                            QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(err)));
+            discardPart = true;
+        } else if (std::rename(QFile::encodeName(f.partPath).constData(), QFile::encodeName(f.target).constData())
+                   != 0) {
+            const int err = errno;
+            result = outcome::Outcome::fail(
+                outcome::fromErrno(err), QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(err)));
+        } else {
+            QFile::remove(resume::metaPath(f.partPath));
+            fetched = true;
+            if (m_history) {
+                history::Record record;
+                record.videoId = f.video;
+                record.title = f.name;
+                record.author = authorOf(f.row);
+                record.path = f.target;
+                record.size = QFileInfo(f.target).size();
+                record.finishedAt = QDateTime::currentSecsSinceEpoch();
+                record.source = m_source;
+                m_history->add(record);
+            }
+        }
+    } catch (const std::exception &e) {
+        if (result.ok())
+            result = outcome::Outcome::fail(outcome::Kind::Other, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        if (result.ok())
+            result = outcome::Outcome::fail(outcome::Kind::Other, QStringLiteral("unknown failure"));
+    }
+    if (discardPart)
+        resume::discard(f.partPath);
+    releasePath(f.target);
+    if (f.ownsVideo)
+        releaseVideo(f.video, fetched);
+    if (result.ok()) {
+        reportEnd(f.row, Done, outcome::Outcome{});
+    } else {
+        reportEnd(f.row, Failed, result);
+        diag::out(f.row);
+        diag::out(outcome::diagnostic(result));
         diag::out("下载错误");
     }
 }

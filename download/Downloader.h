@@ -28,6 +28,7 @@ class QCheckBox;
 class QLineEdit;
 namespace history { class History; }
 class QSpinBox;
+class QThreadPool;
 
 class Downloader : public QThread {
     Q_OBJECT
@@ -179,6 +180,25 @@ private:
     bool pause(qint64 ms);
     void reportRetry(int row, int attempt);
     QString authorOf(int row) const;
+
+    // A fetched file's last steps: forced to the disk, renamed to its final
+    // name, recorded, its names and video released, its row ended.
+    struct FetchedFile {
+        int row;
+        QString name;
+        QString video;
+        QString target;
+        QString partPath;
+        bool ownsVideo;
+    };
+    void finishFetched(const FetchedFile &fetched);
+    // Gives the last steps to a finishing thread when one is free, so that
+    // this download thread takes its next row while the disk catches up;
+    // otherwise takes them here.
+    void handOver(const FetchedFile &fetched);
+    std::unique_ptr<QThreadPool> m_finishers;  // made and emptied by run()
+    std::atomic<int> m_finishing{0};           // files handed over and not yet finished
+    int m_finisherWidth = 0;
 
     std::condition_variable m_wake;         // with m_lock: stop, a video's fetch ended
     QHash<QString, VideoState> m_videos;    // guarded by m_lock

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace resume {
@@ -16,6 +17,16 @@ void discard(const QString &partPath)
 {
     QFile::remove(partPath);
     QFile::remove(metaPath(partPath));
+}
+
+int syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
 }
 
 TryResult fetchOnce(const TryRequest &req)
@@ -146,7 +157,7 @@ TryResult fetchOnce(const TryRequest &req)
         }
         // On the disk before it takes the final name, so that a crash or a
         // power cut cannot leave a short file under that name.
-        if (error.isEmpty() && ::fsync(file.handle()) != 0) {
+        if (error.isEmpty() && req.sync && ::fsync(file.handle()) != 0) {
             kind = outcome::fromErrno(errno);
             error = QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(errno));
             localFailure = true;

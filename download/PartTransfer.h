@@ -1,7 +1,8 @@
 #pragma once
 // One try of one download into its .part: continues what is on disk when the
 // server answers the range as asked, starts again from zero otherwise, and
-// leaves a complete body flushed to the disk (not yet under its final name).
+// leaves a complete body flushed (and, unless told otherwise, forced to the
+// disk), not yet under its final name.
 #include "base/Outcome.h"
 #include "net/HttpClient.h"
 
@@ -21,6 +22,9 @@ struct TryRequest {
     std::function<bool()> running;                    // false: stop before the next chunk
     std::function<void(int percentage)> progress;     // after every non-empty chunk
     std::function<void(qint64 offset)> rangeAsked;    // a range request is about to be sent (may be empty)
+    // Force a complete body to the disk before returning; a caller that does
+    // it later with syncFile (before the rename) sets this to false.
+    bool sync = true;
 };
 
 struct TryResult {
@@ -34,5 +38,8 @@ TryResult fetchOnce(const TryRequest &request);
 
 // Removes a .part and its sidecar.
 void discard(const QString &partPath);
+
+// Forces a file's bytes to the disk; 0, or the errno of the failure.
+int syncFile(const QString &path);
 
 } // namespace resume
