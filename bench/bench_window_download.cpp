@@ -5,7 +5,7 @@
 // end notice and prints one line:
 //
 //   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows> <gap began at s>
-//          <GUI thread's CPU in that gap ms>
+//          <GUI thread's CPU in that gap ms> <GUI thread's CPU over the download s>
 //
 // The last figure tells a busy GUI thread (CPU near the gap) from one that
 // waited for a processor or for a lock (CPU near zero).
@@ -109,29 +109,46 @@ int main(int argc, char **argv)
         lastTick = now;
         lastTickCpu = cpuNow;
     });
+    // The rows are looked at whenever a cell of the table changes (no polling
+    // that would load the GUI thread it measures); the end notice is looked
+    // for every 5 ms once every row has its final status.
     QTimer watch;
-    watch.setInterval(1);
+    watch.setInterval(5);
     double seconds = -1, cpu = 0;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        int done = 0, ended = 0;
+    qint64 guiCpu = 0, guiCpu0 = 0;
+    int done = 0;
+    const auto look = [&] {
+        if (seconds >= 0)
+            return;
+        int ok = 0, ended = 0;
         for (int row = 0; row < rows; ++row) {
             const QTableWidgetItem *item = w.tableWidget->item(row, 4);
             const QString text = item ? item->text() : QString();
-            done += text == QStringLiteral("下载完成");
+            ok += text == QStringLiteral("下载完成");
             ended += text == QStringLiteral("下载完成") || text == QStringLiteral("下载错误");
         }
-        if (seconds < 0 && ended == rows) {
+        if (ended == rows) {
             // The figure: from the press to the last row's final status.
             seconds = double(wall.nsecsElapsed()) / 1e9;
             cpu = cpuSeconds() - cpu0;
+            guiCpu = threadCpuNs() - guiCpu0;
+            done = ok;
             ticker.stop();
+            watch.start();
         }
+    };
+    QObject::connect(w.tableWidget->model(), &QAbstractItemModel::dataChanged, &app,
+                     [&](const QModelIndex &from, const QModelIndex &to) {
+                         if (from.column() <= 4 && to.column() >= 4)
+                             look();
+                     });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (seconds < 0 || !w.label_3->text().startsWith(QStringLiteral("所有下载器已完成任务。")))
             return;
         watch.stop();
-        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f\n", seconds, cpu, double(longestGap) / 1e6,
+        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f %.4f\n", seconds, cpu, double(longestGap) / 1e6,
                     std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9,
-                    double(longestGapCpu) / 1e6);
+                    double(longestGapCpu) / 1e6, double(guiCpu) / 1e9);
         std::fflush(stdout);
         app.quit();
     });
@@ -143,8 +160,8 @@ int main(int argc, char **argv)
         gapClock.start();
         lastTick = 0;
         lastTickCpu = threadCpuNs();
+        guiCpu0 = lastTickCpu;
         ticker.start();
-        watch.start();
         wall.start();
         w.Download_button->click();
     });

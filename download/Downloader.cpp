@@ -98,7 +98,40 @@ void Downloader::report(void (Downloader::*signal)(int), int value)
         push(ErrorEvent, value, 0);
 }
 
-void Downloader::reportProgress(int row, int percentage) { push(ProgressEvent, row, percentage); }
+namespace {
+
+// The percentages a download thread gathered during one delivery from its
+// connection; they reach the ring together, with one compare-and-swap.
+struct PendingProgress {
+    static constexpr int kSize = 64;  // a delivery is at most 64 chunks
+    const Downloader *owner = nullptr;
+    int n = 0;
+    ProgressRing::Event events[kSize];
+};
+thread_local PendingProgress t_pending;
+
+} // namespace
+
+void Downloader::reportProgress(int row, int percentage)
+{
+    PendingProgress &p = t_pending;
+    if (p.owner != this) {
+        p.owner = this;
+        p.n = 0;
+    }
+    p.events[p.n++] = ProgressRing::Event{int(ProgressEvent), row, percentage};
+    if (p.n == PendingProgress::kSize)
+        flushProgress();
+}
+
+void Downloader::flushProgress()
+{
+    PendingProgress &p = t_pending;
+    if (p.owner != this || p.n == 0)
+        return;
+    pushBatch(p.events, p.n);
+    p.n = 0;
+}
 
 void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
 {
@@ -114,11 +147,17 @@ void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
 void Downloader::push(EventKind kind, int row, int value)
 {
     const ProgressRing::Event event{int(kind), row, value};
-    while (!m_ring.tryPush(event)) {
+    pushBatch(&event, 1);
+}
+
+void Downloader::pushBatch(const ProgressRing::Event *events, int n)
+{
+    const bool progressOnly = events[0].kind == ProgressEvent && events[n - 1].kind == ProgressEvent;
+    while (!(n == 1 ? m_ring.tryPush(events[0]) : m_ring.tryPushBatch(events, std::size_t(n)))) {
         // The GUI thread is behind by a whole ring: wait for it to catch up
         // (it is woken already). A stopped download has no use for its
         // percentages any more.
-        if (kind == ProgressEvent && (!is_running.load() || net::shuttingDown()))
+        if (progressOnly && (!is_running.load() || net::shuttingDown()))
             return;
         armDrain();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -515,6 +554,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         request.running = [this] { return is_running.load(); };
         request.sync = false;  // the last steps force it to the disk, off this thread when they can
         request.progress = [this, row](int percentage) { reportProgress(row, percentage); };
+        request.delivered = [this] { flushProgress(); };
         request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
         for (int attempt = 1;; ++attempt) {
             tried = resume::fetchOnce(request);

@@ -130,6 +130,9 @@ private:
     // order the events were made.
     enum EventKind { ProgressEvent, FinishedEvent, ErrorEvent, EndEvent, AllEndedEvent, RetryEvent };
     void push(EventKind kind, int row, int value);
+    void pushBatch(const ProgressRing::Event *events, int n);
+    // Hands this thread's gathered percentages to the ring in one go.
+    void flushProgress();
     void armDrain();
     void drain(bool everything);  // GUI thread
     void deliver(const ProgressRing::Event &event, qint64 nowMs);

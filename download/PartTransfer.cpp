@@ -131,7 +131,10 @@ TryResult fetchOnce(const TryRequest &req)
         };
 
         net::Options options = req.options;
+        options.onDelivered = req.delivered;
         const net::Response answer = net::getStream(req.url, headers, onHead, onChunk, options);
+        if (req.delivered)
+            req.delivered();
         if (again) {
             if (file.isOpen())
                 file.close();

@@ -21,6 +21,9 @@ struct TryRequest {
     net::Options options;
     std::function<bool()> running;                    // false: stop before the next chunk
     std::function<void(int percentage)> progress;     // after every non-empty chunk
+    // After the chunks of one delivery from the connection, and once at the
+    // end of the try: what progress gathered may be handed on (may be empty).
+    std::function<void()> delivered;
     std::function<void(qint64 offset)> rangeAsked;    // a range request is about to be sent (may be empty)
     // Force a complete body to the disk before returning; a caller that does
     // it later with syncFile (before the rename) sets this to false.

@@ -4,8 +4,8 @@
 // bounded queue): each writer claims a slot by one compare-and-swap on the
 // write position and publishes it through the slot's sequence number. Events
 // come out in the order their slots were claimed, so the events of one writer
-// keep their order. The download threads put one event per chunk into it; the
-// GUI thread takes them out in batches.
+// keep their order. The download threads put the events of their chunks into
+// it a delivery at a time; the GUI thread takes them out in batches.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +53,38 @@ public:
         Slot &slot = m_slots[pos & m_mask];
         slot.event = event;
         slot.seq.store(pos + 1, std::memory_order_release);
+        return true;
+    }
+
+    // Any thread: n events in consecutive slots, claimed by one
+    // compare-and-swap. False when they do not fit now (nothing is written).
+    bool tryPushBatch(const Event *events, std::size_t n)
+    {
+        if (n == 0)
+            return true;
+        if (n > capacity())
+            return false;
+        std::size_t pos = m_write.load(std::memory_order_relaxed);
+        for (;;) {
+            // The reader frees slots in order: when the last of the n is free,
+            // so are the others.
+            const Slot &last = m_slots[(pos + n - 1) & m_mask];
+            const std::size_t seq = last.seq.load(std::memory_order_acquire);
+            const std::intptr_t dif = std::intptr_t(seq) - std::intptr_t(pos + n - 1);
+            if (dif == 0) {
+                if (m_write.compare_exchange_weak(pos, pos + n, std::memory_order_relaxed))
+                    break;
+            } else if (dif < 0) {
+                return false;
+            } else {
+                pos = m_write.load(std::memory_order_relaxed);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            Slot &slot = m_slots[(pos + i) & m_mask];
+            slot.event = events[i];
+            slot.seq.store(pos + i + 1, std::memory_order_release);
+        }
         return true;
     }
 

@@ -322,6 +322,8 @@ size_t onBody(char *data, size_t size, size_t n, void *user)
             return 0;
         }
     }
+    if (t->opt->onDelivered)
+        t->opt->onDelivered();
     return len;
 }
 

@@ -33,6 +33,10 @@ struct Options {
     QString extraCaFile;
     // Set from another thread to end the request early (checked while it runs).
     const std::atomic<bool> *abort = nullptr;
+    // Streamed GET: called after all the pieces of one delivery from the
+    // connection (up to 64 KiB) have gone through onChunk, so that a caller
+    // can hand on in one go what it gathered per piece. May be empty.
+    std::function<void()> onDelivered;
 };
 
 // Options from the profile in force.
