@@ -2,23 +2,96 @@
 
 #include <QFileDevice>
 #include <atomic>
-#ifdef Q_OS_LINUX
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
 #include <fcntl.h>
-#endif
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// One thread, made at the first use and kept to the end of the process,
+// forces queued files to the disk one after another. Each entry holds its
+// own duplicate of the descriptor, so the download may close its file (or
+// the file may be renamed or removed) meanwhile.
+class Syncer {
+public:
+    static Syncer &instance()
+    {
+        static Syncer *const syncer = new Syncer;  // never destroyed: its thread may outlive main()
+        return *syncer;
+    }
+
+    void queue(int fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return;
+        const Key key{st.st_dev, st.st_ino};
+        std::lock_guard<std::mutex> locker(m_lock);
+        if (m_keys.count(key))
+            return;  // its last forcing has not ended: the next step will ask again
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return;
+        m_keys.insert(key);
+        m_queue.emplace_back(key, copy);
+        m_pending.fetch_add(1);
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+    int pending() const { return m_pending.load(); }
+
+private:
+    using Key = std::pair<dev_t, ino_t>;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        for (;;) {
+            m_wake.wait(locker, [this] { return !m_queue.empty(); });
+            const std::pair<Key, int> entry = m_queue.front();
+            m_queue.pop_front();
+            locker.unlock();
+#ifdef Q_OS_LINUX
+            (void)::fdatasync(entry.second);  // a hint: the fsync before the rename decides
+#else
+            (void)::fsync(entry.second);
+#endif
+            ::close(entry.second);
+            locker.lock();
+            m_keys.erase(entry.first);
+            m_pending.fetch_sub(1);
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::pair<Key, int>> m_queue;
+    std::set<Key> m_keys;  // queued or being forced
+    std::atomic<int> m_pending{0};
+    bool m_started = false;
+};
 
 void startWriteBack(int fd, qint64 offset, qint64 length)
 {
 #ifdef Q_OS_LINUX
-    // A hint: a failure here changes nothing, the fsync before the rename
+    // Hints: a failure here changes nothing, the fsync before the rename
     // still decides.
     (void)::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 #else
-    Q_UNUSED(fd);
     Q_UNUSED(offset);
     Q_UNUSED(length);
 #endif
+    Syncer::instance().queue(fd);
 }
 
 std::atomic<WriteBehind::Starter> g_starter{&startWriteBack};
@@ -49,3 +122,5 @@ void WriteBehind::wrote(qint64 n)
 }
 
 void WriteBehind::setStarter(Starter starter) { g_starter.store(starter ? starter : &startWriteBack); }
+
+int WriteBehind::pendingFlushes() { return Syncer::instance().pending(); }

@@ -1,9 +1,12 @@
 #pragma once
-// Starts writing a file's bytes to the disk while the download goes on, so
-// that the fsync before the final rename finds little left to do: every few
-// MiB the file's own buffer goes to the system and the system is asked to
-// start (not to wait for) the write-back of what came before. Linux only
-// (sync_file_range); elsewhere it only passes the buffer on.
+// Puts a file's bytes on the disk while the download goes on, so that the
+// fsync before the final rename finds little left to do: every few MiB the
+// file's own buffer goes to the system, which is asked to start the
+// write-back at once, and a background thread forces what came so far to the
+// disk (fdatasync on a duplicate of the descriptor). The download thread
+// never waits for the disk; a file whose last forcing is still under way is
+// not queued again. Without this, forcing a large file took a long pause
+// after its last byte: the disk's own cache is emptied only by a sync.
 //
 //   QFile file; WriteBehind behind(file);   // any time before the first write
 //   ... file.write(data, n); behind.wrote(n);
@@ -22,11 +25,14 @@ public:
     // After n bytes were written to the file.
     void wrote(qint64 n);
 
-    // Test seam: what starts the write-back of [offset, offset + length) of
-    // the descriptor (sync_file_range with SYNC_FILE_RANGE_WRITE on Linux,
-    // nothing elsewhere). nullptr restores it.
+    // Test seam: what is done with [offset, offset + length) of the
+    // descriptor every step (by default: the write-back started, and the
+    // file queued for the background forcing). nullptr restores it.
     using Starter = void (*)(int fd, qint64 offset, qint64 length);
     static void setStarter(Starter starter);
+
+    // Files queued for, or under, the background forcing.
+    static int pendingFlushes();
 
 private:
     QFileDevice &m_file;

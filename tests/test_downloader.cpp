@@ -673,6 +673,34 @@ private slots:
         }
         QCOMPARE(readAll(path), QByteArray("head!") + QByteArray::fromStdString(data));
     }
+
+    // The background forcing holds its own descriptors and lets every one go
+    // once done, whether the file is still open, closed or renamed.
+    void writeBehindForcingLeavesNoDescriptor()
+    {
+        const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            QSKIP("no /proc/self/fd here");
+        QTRY_COMPARE(WriteBehind::pendingFlushes(), 0);
+        const int before = openDescriptors();
+        const std::string data = body(96 * 1024);
+        for (int round = 0; round < 3; ++round) {
+            const QString path = save() + QStringLiteral("/force%1.bin").arg(round);
+            QFile file(path);
+            WriteBehind behind(file, 16 * 1024);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (size_t off = 0; off < data.size(); off += 1024) {
+                QCOMPARE(file.write(data.data() + off, 1024), qint64(1024));
+                behind.wrote(1024);
+            }
+            file.close();
+            if (round == 1)
+                QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
+            QCOMPARE(readAll(round == 1 ? path + QStringLiteral(".moved") : path), QByteArray::fromStdString(data));
+        }
+        QTRY_COMPARE(WriteBehind::pendingFlushes(), 0);
+        QCOMPARE(openDescriptors(), before);
+    }
 };
 
 QTEST_MAIN(DownloaderTest)
