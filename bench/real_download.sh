@@ -47,6 +47,9 @@ chmod 755 www
 head -c 256M /dev/urandom > www/big.bin
 for i in $(seq 0 7); do head -c 32M /dev/urandom > "www/m$i.bin"; done
 for i in $(seq 0 63); do head -c 2M /dev/urandom > "www/s$i.bin"; done
+for mb in 16 64 1024; do head -c "${mb}M" /dev/urandom > "www/size$mb.bin"; done
+ln -s big.bin www/size256.bin
+sync   # the files' own write-back must not run during the first runs
 
 # --- nginx on a free loopback port
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
@@ -144,19 +147,43 @@ bench_case() { # name pool files...
     done=$(awk '{ d += $5; n += $6 } END { printf "%d/%d", d, n }' "$WORK/rw.t")
     local gapat
     gapat=$(awk '{ printf "%s ", $7 }' "$WORK/rw.t")
-    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %s ms median, %s ms max (began at %ss) | %s KiB | %s |\n' \
+    local gapcpu guicpu
+    gapcpu=$(col 8 "$WORK/rw.t"); guicpu=$(col 9 "$WORK/rw.t")
+    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it) | %s s | %s KiB | %s |\n' \
         "$name" "$rw" "$c" "$cf" "$wg" "$(echo "$rw / $c" | bc -l)" "$(echo "$rw / $cf" | bc -l)" \
-        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$gap" "$gapmax" "$gapat" "$mem" "$done"
+        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$guicpu" "$mem" "$done"
+}
+
+# One file of each size, Reelwick beside curl (paired runs): time per MiB
+# and memory growth should not depend on the size.
+size_case() { # MiB
+    local mb=$1 r
+    : > "$WORK/curl.t"; : > "$WORK/rw.t"
+    for _ in $(seq "$SIZE_RUNS"); do
+        fresh; cpu_time run_curl "size$mb.bin" >> "$WORK/curl.t"
+        fresh; r=$(run_reelwick 8 "size$mb.bin"); [ -n "$r" ] && echo "$r" >> "$WORK/rw.t"
+    done
+    local c rw mem
+    c=$(col 1 "$WORK/curl.t"); rw=$(col 1 "$WORK/rw.t"); mem=$(col 4 "$WORK/rw.t")
+    printf '| %s MiB | %.3f s | %.2f ms | %.3f s | %.2f ms | %.2f | %s KiB |\n' "$mb" "$rw" \
+        "$(echo "$rw * 1000 / $mb" | bc -l)" "$c" "$(echo "$c * 1000 / $mb" | bc -l)" "$(echo "$rw / $c" | bc -l)" "$mem"
 }
 
 echo "Reelwick window under Xvfb against nginx over loopback HTTPS; medians of $RUNS runs."
-echo "| case | Reelwick | curl | curl + fsync | wget | ratio to curl | ratio to curl + fsync | CPU Reelwick / curl (ratio) | longest GUI gap | peak memory growth | rows done |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| case | Reelwick | curl | curl + fsync | wget | ratio to curl | ratio to curl + fsync | CPU Reelwick / curl (ratio) | longest GUI gap | GUI thread CPU | peak memory growth | rows done |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 mapfile -t SMALL < <(for i in $(seq 0 63); do echo "s$i.bin"; done)
 mapfile -t MID < <(for i in $(seq 0 7); do echo "m$i.bin"; done)
 bench_case "1 × 256 MiB" 8 big.bin
 bench_case "8 × 32 MiB, pool 8" 8 "${MID[@]}"
 bench_case "64 × 2 MiB, pool 8" 8 "${SMALL[@]}"
+
+SIZE_RUNS=$(( RUNS < 3 ? RUNS : 3 ))
+echo
+echo "One file by size; medians of $SIZE_RUNS paired runs."
+echo "| size | Reelwick | per MiB | curl | per MiB | ratio to curl | peak memory growth |"
+echo "|---|---|---|---|---|---|---|"
+for mb in 16 64 256 1024; do size_case "$mb"; done
 
 # --- start-up on the same display: the window's first paint beside an empty Qt window
 STARTUP="$(dirname "$DRIVER")/bench_startup"
