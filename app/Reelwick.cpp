@@ -17,6 +17,7 @@
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <system_error>
 
@@ -118,6 +119,24 @@ bool Reelwick::downloadsRunning() const
                 return true;
     }
     return false;
+}
+
+void Reelwick::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_trustPrepared)
+        return;
+    m_trustPrepared = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_shutDown || m_closing)
+            return;
+        const QString extraCa = Profile::current().extraCaFile;
+        QThread *reader = QThread::create([extraCa] { net::prepareTrust(extraCa); });
+        reader->setParent(this);
+        reader->setObjectName(QStringLiteral("prepareTrust"));
+        trackThread(reader);
+        reader->start(QThread::LowPriority);
+    });
 }
 
 void Reelwick::closeEvent(QCloseEvent *event)

@@ -161,9 +161,14 @@ public:
     };
     QList<RunningParse> m_parses;          // running parses of both pages
     bool m_parseCheckArmed = false;
+    bool m_trustPrepared = false;          // the certificate reader has been started
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // After the first paint: the trusted certificates are read on a thread
+    // of their own, so that neither the first parse nor the first download
+    // waits for them, and the window's start does not either.
+    void paintEvent(QPaintEvent *event) override;
 
 public:
 

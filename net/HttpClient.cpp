@@ -533,6 +533,18 @@ Response getStream(const QString &url, const Headers &headers,
     return perform(url, headers, nullptr, options, &onHead, &onChunk);
 }
 
+void prepareTrust(const QString &extraCaFile)
+{
+#ifdef REELWICK_HAVE_OPENSSL
+    if (curlUsesOpenSsl()) {
+        if (X509_STORE *store = sharedStore(extraCaFile))
+            X509_STORE_free(store);  // the reference it handed out; the store stays
+    }
+#else
+    Q_UNUSED(extraCaFile);
+#endif
+}
+
 void setShuttingDown(bool on) { g_shutdown.store(on); }
 bool shuttingDown() { return g_shutdown.load(); }
 

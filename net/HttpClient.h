@@ -82,6 +82,11 @@ Response getStream(const QString &url, const Headers &headers,
 // buffer) tells "no route" from "refused" for a failed connect.
 outcome::Kind kindOfCurlCode(int code, const char *errorText);
 
+// Reads the trusted certificates now (the system's and the extra file)
+// instead of at the first request; any thread. Nothing happens when they are
+// read already for that extra file.
+void prepareTrust(const QString &extraCaFile);
+
 // Ends every running request and fails every new one (used when the program quits).
 void setShuttingDown(bool on);
 bool shuttingDown();

@@ -58,6 +58,29 @@ private slots:
         }));
     }
 
+    // The trusted certificates are read on a thread of their own once the
+    // window has painted; a window closed at once waits for that thread.
+    void certificatesReadAfterTheFirstPaint()
+    {
+        TestAppDir dir;
+        {
+            Reelwick w(dir.path());
+            QCoreApplication::processEvents();
+            QVERIFY(!w.findChild<QThread *>(QStringLiteral("prepareTrust")));  // not before it is on screen
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY(w.findChild<QThread *>(QStringLiteral("prepareTrust")));
+            QThread *reader = w.findChild<QThread *>(QStringLiteral("prepareTrust"));
+            QTRY_VERIFY_WITH_TIMEOUT(reader->isFinished(), 20000);
+        }
+        {
+            Reelwick w(dir.path());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY(w.findChild<QThread *>(QStringLiteral("prepareTrust")));
+        }  // closed while the reader may still run
+    }
+
     void aFileCountsAsExisting()
     {
         TestAppDir dir;
