@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QThread>
 #include <QVariant>
 #include <condition_variable>
+#include <thread>
 #include <stdexcept>
 
 namespace history {
@@ -95,11 +95,7 @@ QString videoKey(const QString &url)
 // gets the connection (open or not) and runs to its end before the next.
 class History::Connection {
 public:
-    Connection()
-    {
-        m_thread.reset(QThread::create([this] { loop(); }));
-        m_thread->start();
-    }
+    Connection() : m_thread([this] { loop(); }) {}
     ~Connection()
     {
         {
@@ -107,7 +103,7 @@ public:
             m_quit = true;
         }
         m_wake.notify_all();
-        m_thread->wait();  // the connection is closed there
+        m_thread.join();  // the connection is closed there
     }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -148,12 +144,12 @@ private:
         QSqlDatabase::removeDatabase(name);
     }
 
-    std::unique_ptr<QThread> m_thread;
     std::mutex m_lock;
     std::condition_variable m_wake;
     const std::function<void(QSqlDatabase &)> *m_job = nullptr;
     bool m_done = false;
     bool m_quit = false;
+    std::thread m_thread;  // last: starts once the members above exist
 };
 
 History::History(QString file) : m_file(std::move(file)) {}

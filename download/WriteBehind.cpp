@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -16,7 +17,7 @@ namespace {
 
 // One thread, made at the first use and kept to the end of the process,
 // forces queued files to the disk one after another. Each entry holds its
-// own duplicate of the descriptor, so the download may close its file (or
+// own descriptor of the file, so the download may close its file (or
 // the file may be renamed or removed) meanwhile.
 class Syncer {
 public:
@@ -35,7 +36,7 @@ public:
         std::lock_guard<std::mutex> locker(m_lock);
         if (m_keys.count(key))
             return;  // its last forcing has not ended: the next step will ask again
-        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        const int copy = ownDescriptor(fd);
         if (copy < 0)
             return;
         m_keys.insert(key);
@@ -52,6 +53,24 @@ public:
 
 private:
     using Key = std::pair<dev_t, ino_t>;
+
+    // A descriptor of the syncer's own for the same file. On Linux the file is
+    // opened anew through /proc (a plain open, which every tool that follows
+    // descriptors understands); elsewhere, or without /proc, a duplicate.
+    static int ownDescriptor(int fd)
+    {
+#ifdef Q_OS_LINUX
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        const int reopened = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (reopened >= 0)
+            return reopened;
+#endif
+        const int copy = ::dup(fd);
+        if (copy >= 0)
+            (void)::fcntl(copy, F_SETFD, FD_CLOEXEC);
+        return copy;
+    }
 
     void run()
     {

@@ -3,7 +3,7 @@
 // fsync before the final rename finds little left to do: every few MiB the
 // file's own buffer goes to the system, which is asked to start the
 // write-back at once, and a background thread forces what came so far to the
-// disk (fdatasync on a duplicate of the descriptor). The download thread
+// disk (fdatasync on a descriptor of its own). The download thread
 // never waits for the disk; a file whose last forcing is still under way is
 // not queued again. Without this, forcing a large file took a long pause
 // after its last byte: the disk's own cache is emptied only by a sync.
