@@ -13,6 +13,12 @@ PKGS=(
   clang libclang-rt-14-dev
 )
 
+# The real-window download benchmark (bench/real_download.sh) also needs an
+# out-of-process web server and wget: scripts/install-deps.sh --bench
+if [ "${1:-}" = "--bench" ]; then
+  PKGS+=(nginx-light wget)
+fi
+
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
