@@ -498,7 +498,6 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
     const QString video = history::videoKey(url);
     const bool skip = m_skipDownloaded;
     bool ownsVideo = false;
-    bool fetched = false;
     QString target;   // the final path, once claimed
     QString partPath; // the temporary file the body is streamed into
     resume::TryResult tried;
@@ -595,17 +594,17 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
     if (!target.isEmpty())
         releasePath(target);
     if (ownsVideo)
-        releaseVideo(video, fetched);
+        releaseVideo(video, false);
+    // A whole body went to the last steps above; what reaches here failed.
+    reportFailure(row, tried.result);
+}
 
-    if (tried.result.ok()) {
-        reportEnd(row, Done, outcome::Outcome{});
-    } else {
-        const outcome::Outcome &failure = tried.result;
-        reportEnd(row, failure.kind == outcome::Kind::Stopped ? Stopped : Failed, failure);
-        diag::out(row);
-        diag::out(outcome::diagnostic(failure));
-        diag::out("下载错误");
-    }
+void Downloader::reportFailure(int row, const outcome::Outcome &failure)
+{
+    reportEnd(row, failure.kind == outcome::Kind::Stopped ? Stopped : Failed, failure);
+    diag::out(row);
+    diag::out(outcome::diagnostic(failure));
+    diag::out("下载错误");
 }
 
 void Downloader::handOver(const FetchedFile &fetched)
@@ -669,12 +668,8 @@ void Downloader::finishFetched(const FetchedFile &f)
     releasePath(f.target);
     if (f.ownsVideo)
         releaseVideo(f.video, fetched);
-    if (result.ok()) {
+    if (result.ok())
         reportEnd(f.row, Done, outcome::Outcome{});
-    } else {
-        reportEnd(f.row, Failed, result);
-        diag::out(f.row);
-        diag::out(outcome::diagnostic(result));
-        diag::out("下载错误");
-    }
+    else
+        reportFailure(f.row, result);
 }

@@ -123,6 +123,8 @@ private:
     void reportProgress(int row, int percentage);
     // A row's end: its Part signal, then row_ended.
     void reportEnd(int row, RowEnd end, const outcome::Outcome &result);
+    // A failed (or stopped) row's end, with its stdout lines.
+    void reportFailure(int row, const outcome::Outcome &failure);
 
     // The hand-off to the GUI thread. The download threads put small events
     // into a lock-free ring (no lock and no allocation per chunk); the GUI
