@@ -1,4 +1,5 @@
 #include "app/Reelwick.h"
+#include "app/StartupEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,7 +7,7 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    StartupEnvironment environment;
     QApplication app(argc, argv);
     // Names the user's data folder (QStandardPaths::AppDataLocation) that an
     // installed program keeps its working folders in.
@@ -14,5 +15,6 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QDir::currentPath() + QStringLiteral("/img/Reelwick_ico.ico")));
     Reelwick window;
     window.show();
+    environment.windowCreated();
     return app.exec();
 }

@@ -5,11 +5,16 @@
 // offscreen platform; the child prints CLOCK_MONOTONIC at its window's first
 // paint and quits, and the parent subtracts the time it took just before
 // QProcess::start. Each figure includes exec, library loading, the
-// application object, building the window and the first paint.
+// application object, building the window and the first paint. The window is
+// started as the program's entry starts it (no GL plug-in on X11); two more
+// lines show the empty window started the same way and the window started as
+// a plain Qt program, so that the saving and the window's own cost can be told
+// apart.
 //
 // Usage: bench_startup [runs]   (default 9; medians printed in ms)
 //        REELWICK_BENCH_QPA=xcb bench_startup   on a display (Xvfb) instead of offscreen
 #include "app/Reelwick.h"
+#include "app/StartupEnvironment.h"
 #include "fakes/FakeServer.h"
 
 #include <QApplication>
@@ -19,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -52,9 +58,16 @@ public:
 
 int child(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
+    // The empty window is a plain Qt program; "plain-window" is the program's
+    // window without what its entry sets before the application object (to
+    // show what that saves).
+    std::optional<StartupEnvironment> environment;
+    if (mode == QLatin1String("window"))
+        environment.emplace();
+    else
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
     FirstPaint probe;
     if (mode == QLatin1String("empty")) {
         QWidget w;
@@ -66,6 +79,8 @@ int child(int argc, char **argv)
     Reelwick w(QString::fromLocal8Bit(argv[3]));
     w.installEventFilter(&probe);
     w.show();
+    if (environment)
+        environment->windowCreated();
     return app.exec();
 }
 
@@ -73,6 +88,7 @@ struct Case {
     const char *name;
     QString mode;
     QString makerHost;  // empty for the empty window
+    bool noGlIntegration = false;  // the empty window started as the program starts its own
 };
 
 // Milliseconds from spawn to first paint, or -1 when the child failed.
@@ -83,6 +99,8 @@ double runOnce(const QString &self, const Case &c, const QString &appDir)
     // Offscreen unless told otherwise (bench/real_download.sh runs it on Xvfb).
     const QString platform = env.value(QStringLiteral("REELWICK_BENCH_QPA"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (c.noGlIntegration)
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -136,6 +154,8 @@ int main(int argc, char **argv)
 
     const std::vector<Case> cases = {
         {"empty Qt window", QStringLiteral("empty"), QString()},
+        {"empty Qt window, no GL plug-in", QStringLiteral("empty"), QString(), true},
+        {"window as a plain Qt program", QStringLiteral("plain-window"), refusedHost},
         {"update server refusing", QStringLiteral("window"), refusedHost},
         {"update server never answering", QStringLiteral("window"), silent.host()},
         {"update server answering", QStringLiteral("window"), answering.host()},
@@ -167,12 +187,12 @@ int main(int argc, char **argv)
             continue;
         }
         const double m = median(ms);
-        if (c.mode == QLatin1String("empty"))
+        if (c.mode == QLatin1String("empty") && !c.noGlIntegration)
             emptyMedian = m;
         std::printf("%-32s  median %8.1f ms  (min %7.1f, max %7.1f)", c.name, m,
                     *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
-        if (c.mode != QLatin1String("empty"))
-            std::printf("  %+8.1f ms vs empty window", m - emptyMedian);
+        if (c.mode != QLatin1String("empty") || c.noGlIntegration)
+            std::printf("  %+8.1f ms (%.2f x) vs empty window", m - emptyMedian, m / emptyMedian);
         if (failed)
             std::printf("  (%d runs failed)", failed);
         std::printf("\n");

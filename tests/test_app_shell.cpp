@@ -2,6 +2,7 @@
 // stdout lines, the application directory and the diagnostics helper.
 #include "app/AppDir.h"
 #include "app/Reelwick.h"
+#include "app/StartupEnvironment.h"
 #include "base/diag.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -79,6 +80,36 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QTRY_VERIFY(w.findChild<QThread *>(QStringLiteral("prepareTrust")));
         }  // closed while the reader may still run
+    }
+
+    // The entry names no GL plug-in for the first window unless the user chose
+    // one, and takes its own value back afterwards so that a program started
+    // later (the installer) inherits the user's environment.
+    void startupEnvironmentSkipsTheGlPluginOnlyWhenUnset()
+    {
+        const char *var = "QT_XCB_GL_INTEGRATION";
+        const bool wasSet = qEnvironmentVariableIsSet(var);
+        const QByteArray before = qgetenv(var);
+        qunsetenv(var);
+        {
+            StartupEnvironment env;
+            QVERIFY(env.skippedGlIntegration());
+            QCOMPARE(qgetenv(var), QByteArray("none"));
+            env.windowCreated();
+            QVERIFY(!qEnvironmentVariableIsSet(var));
+            QVERIFY(!env.skippedGlIntegration());
+        }
+        qputenv(var, "xcb_egl");
+        {
+            StartupEnvironment env;
+            QVERIFY(!env.skippedGlIntegration());
+            env.windowCreated();
+            QCOMPARE(qgetenv(var), QByteArray("xcb_egl"));
+        }
+        if (wasSet)
+            qputenv(var, before);
+        else
+            qunsetenv(var);
     }
 
     void aFileCountsAsExisting()
