@@ -15,6 +15,7 @@
 //
 //   bench_window_download <app dir> <save folder> <pool width> <address>...
 #include "app/Reelwick.h"
+#include "app/StartupEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,10 +72,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <app dir> <save folder> <pool width> <address>...\n", argv[0]);
         return 2;
     }
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    StartupEnvironment environment;  // started as the program's entry starts it
     QApplication app(argc, argv);
     Reelwick w(QString::fromLocal8Bit(argv[1]));
     w.show();
+    environment.windowCreated();
     w.lineEdit_2->setText(QString::fromLocal8Bit(argv[2]));
     w.spinBox_th->setValue(QByteArray(argv[3]).toInt());
     for (int i = 4; i < argc; ++i)
