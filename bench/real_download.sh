@@ -141,6 +141,10 @@ bench_case() { # name pool files...
     local c cf wg rw rcpu ccpu gap gapmax mem done rows
     c=$(col 1 "$WORK/curl.t"); ccpu=$(col 2 "$WORK/curl.t")
     cf=$(col 1 "$WORK/fsync.t"); wg=$(col 1 "$WORK/wget.t")
+    # curl + fsync's CPU holds the write-back the sync does, as Reelwick's
+    # holds its own forcing to disk (curl alone leaves it to the kernel later).
+    local cfcpu
+    cfcpu=$(col 2 "$WORK/fsync.t")
     rw=$(col 1 "$WORK/rw.t"); rcpu=$(col 2 "$WORK/rw.t"); gap=$(col 3 "$WORK/rw.t")
     gapmax=$(awk '{ print $3 }' "$WORK/rw.t" | sort -g | tail -1)
     mem=$(col 4 "$WORK/rw.t")
@@ -149,9 +153,9 @@ bench_case() { # name pool files...
     gapat=$(awk '{ printf "%s ", $7 }' "$WORK/rw.t")
     local gapcpu guicpu
     gapcpu=$(col 8 "$WORK/rw.t"); guicpu=$(col 9 "$WORK/rw.t")
-    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it) | %s s | %s KiB | %s |\n' \
+    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %.3f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it) | %s s | %s KiB | %s |\n' \
         "$name" "$rw" "$c" "$cf" "$wg" "$(echo "$rw / $c" | bc -l)" "$(echo "$rw / $cf" | bc -l)" \
-        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$guicpu" "$mem" "$done"
+        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$cfcpu" "$(echo "$rcpu / $cfcpu" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$guicpu" "$mem" "$done"
 }
 
 # One file of each size, Reelwick beside curl (paired runs): time per MiB
@@ -170,8 +174,8 @@ size_case() { # MiB
 }
 
 echo "Reelwick window under Xvfb against nginx over loopback HTTPS; medians of $RUNS runs."
-echo "| case | Reelwick | curl | curl + fsync | wget | ratio to curl | ratio to curl + fsync | CPU Reelwick / curl (ratio) | longest GUI gap | GUI thread CPU | peak memory growth | rows done |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| case | Reelwick | curl | curl + fsync | wget | ratio to curl | ratio to curl + fsync | CPU Reelwick / curl (ratio) | CPU curl + fsync (Reelwick's ratio to it) | longest GUI gap | GUI thread CPU | peak memory growth | rows done |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 mapfile -t SMALL < <(for i in $(seq 0 63); do echo "s$i.bin"; done)
 mapfile -t MID < <(for i in $(seq 0 7); do echo "m$i.bin"; done)
 bench_case "1 × 256 MiB" 8 big.bin
