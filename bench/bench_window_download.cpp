@@ -5,10 +5,14 @@
 // end notice and prints one line:
 //
 //   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows> <gap began at s>
-//          <GUI thread's CPU in that gap ms> <GUI thread's CPU over the download s>
+//          <GUI thread's CPU in that gap ms> <GUI thread's CPU over the download s> <machine CPU s>
 //
 // The last figure tells a busy GUI thread (CPU near the gap) from one that
 // waited for a processor or for a lock (CPU near zero).
+// The machine CPU is what every process and kernel thread of the machine spent
+// over the download (from /proc/stat): it holds the page write-back that the
+// kernel's flusher threads do for curl and sync, and that this program's own
+// forcing to disk does on its threads (and also the server's and the display's).
 // CPU is user + system of the whole process over the download; the GUI gap is
 // the longest interval between two ticks of a 10 ms timer on the GUI thread.
 // Driven by bench/real_download.sh; prints figures and asserts nothing.
@@ -48,6 +52,21 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Busy seconds of all processors since boot: user, nice, system, irq, softirq
+// and steal, from the first line of /proc/stat.
+double machineBusySeconds()
+{
+    QFile f(QStringLiteral("/proc/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> v = f.readLine().simplified().split(' ');
+    if (v.size() < 9)
+        return 0;
+    const long long busy = v.at(1).toLongLong() + v.at(2).toLongLong() + v.at(3).toLongLong()
+                           + v.at(6).toLongLong() + v.at(7).toLongLong() + v.at(8).toLongLong();
+    return double(busy) / double(sysconf(_SC_CLK_TCK));
 }
 
 qint64 threadCpuNs()
@@ -90,6 +109,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer wall;
     double cpu0 = 0;
+    double machine0 = 0, machine = 0;
     long rss0 = 0;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
@@ -133,6 +153,7 @@ int main(int argc, char **argv)
             // The figure: from the press to the last row's final status.
             seconds = double(wall.nsecsElapsed()) / 1e9;
             cpu = cpuSeconds() - cpu0;
+            machine = machineBusySeconds() - machine0;
             guiCpu = threadCpuNs() - guiCpu0;
             done = ok;
             ticker.stop();
@@ -148,9 +169,9 @@ int main(int argc, char **argv)
         if (seconds < 0 || !w.label_3->text().startsWith(QStringLiteral("所有下载器已完成任务。")))
             return;
         watch.stop();
-        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f %.4f\n", seconds, cpu, double(longestGap) / 1e6,
+        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f %.4f %.2f\n", seconds, cpu, double(longestGap) / 1e6,
                     std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9,
-                    double(longestGapCpu) / 1e6, double(guiCpu) / 1e9);
+                    double(longestGapCpu) / 1e6, double(guiCpu) / 1e9, machine);
         std::fflush(stdout);
         app.quit();
     });
@@ -159,6 +180,7 @@ int main(int argc, char **argv)
         w.label_3->clear();
         rss0 = currentRssKb();
         cpu0 = cpuSeconds();
+        machine0 = machineBusySeconds();
         gapClock.start();
         lastTick = 0;
         lastTickCpu = threadCpuNs();

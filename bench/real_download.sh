@@ -97,12 +97,18 @@ printf '[network]\nextra_ca_file = %s\n' "$WORK/ca.pem" > "$APP/config_setting/p
 urls() { for f in "$@"; do printf '%s/%s\n' "$BASE" "$f"; done; }
 fresh() { rm -rf out; mkdir -p out; sync; }
 
-# Each tool prints "<wall s> <cpu s>".
+# Each tool prints "<wall s> <cpu s> <machine cpu s>": the machine's figure is
+# what all processes and kernel threads spent meanwhile (/proc/stat), so that
+# it holds the write-back the kernel's flusher threads do for sync.
 TIMEFORMAT='%R %U %S'
+TICK=$(getconf CLK_TCK)
+machine_busy() { awk 'NR == 1 { print $2 + $3 + $4 + $7 + $8 + $9 }' /proc/stat; }
 cpu_time() { # the command's wall and CPU (its children's user + system)
-    local t
+    local t b0 b1
+    b0=$(machine_busy)
     t=$( { time "$@" >/dev/null 2>&1; } 2>&1 | tail -1 )
-    awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' <<<"$t"
+    b1=$(machine_busy)
+    awk -v m="$(( b1 - b0 ))" -v tick="$TICK" '{ printf "%.4f %.4f %.2f\n", $1, $2 + $3, m / tick }' <<<"$t"
 }
 run_curl() { # files...
     local args=()
@@ -143,8 +149,8 @@ bench_case() { # name pool files...
     cf=$(col 1 "$WORK/fsync.t"); wg=$(col 1 "$WORK/wget.t")
     # curl + fsync's CPU holds the write-back the sync does, as Reelwick's
     # holds its own forcing to disk (curl alone leaves it to the kernel later).
-    local cfcpu
-    cfcpu=$(col 2 "$WORK/fsync.t")
+    local cfcpu cfm rwm
+    cfcpu=$(col 2 "$WORK/fsync.t"); cfm=$(col 3 "$WORK/fsync.t"); rwm=$(col 10 "$WORK/rw.t")
     rw=$(col 1 "$WORK/rw.t"); rcpu=$(col 2 "$WORK/rw.t"); gap=$(col 3 "$WORK/rw.t")
     gapmax=$(awk '{ print $3 }' "$WORK/rw.t" | sort -g | tail -1)
     mem=$(col 4 "$WORK/rw.t")
@@ -153,9 +159,9 @@ bench_case() { # name pool files...
     gapat=$(awk '{ printf "%s ", $7 }' "$WORK/rw.t")
     local gapcpu guicpu
     gapcpu=$(col 8 "$WORK/rw.t"); guicpu=$(col 9 "$WORK/rw.t")
-    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %.3f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it) | %s s | %s KiB | %s |\n' \
+    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %.3f s (%.2f) | %.2f / %.2f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it) | %s s | %s KiB | %s |\n' \
         "$name" "$rw" "$c" "$cf" "$wg" "$(echo "$rw / $c" | bc -l)" "$(echo "$rw / $cf" | bc -l)" \
-        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$cfcpu" "$(echo "$rcpu / $cfcpu" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$guicpu" "$mem" "$done"
+        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$cfcpu" "$(echo "$rcpu / $cfcpu" | bc -l)" "$rwm" "$cfm" "$(echo "$rwm / $cfm" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$guicpu" "$mem" "$done"
 }
 
 # One file of each size, Reelwick beside curl (paired runs): time per MiB
@@ -174,8 +180,8 @@ size_case() { # MiB
 }
 
 echo "Reelwick window under Xvfb against nginx over loopback HTTPS; medians of $RUNS runs."
-echo "| case | Reelwick | curl | curl + fsync | wget | ratio to curl | ratio to curl + fsync | CPU Reelwick / curl (ratio) | CPU curl + fsync (Reelwick's ratio to it) | longest GUI gap | GUI thread CPU | peak memory growth | rows done |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| case | Reelwick | curl | curl + fsync | wget | ratio to curl | ratio to curl + fsync | CPU Reelwick / curl (ratio) | CPU curl + fsync (Reelwick's ratio to it) | machine CPU Reelwick / curl + fsync (ratio) | longest GUI gap | GUI thread CPU | peak memory growth | rows done |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 mapfile -t SMALL < <(for i in $(seq 0 63); do echo "s$i.bin"; done)
 mapfile -t MID < <(for i in $(seq 0 7); do echo "m$i.bin"; done)
 bench_case "1 × 256 MiB" 8 big.bin
