@@ -6,9 +6,12 @@
 //
 //   RESULT <wall s> <cpu s> <longest GUI gap ms> <peak memory growth KiB> <rows done> <rows> <gap began at s>
 //          <GUI thread's CPU in that gap ms> <GUI thread's CPU over the download s> <machine CPU s>
+//          <idle thread's longest gap ms>
 //
-// The last figure tells a busy GUI thread (CPU near the gap) from one that
-// waited for a processor or for a lock (CPU near zero).
+// The GUI thread's CPU in its gap tells a busy GUI thread (CPU near the gap)
+// from one that waited for a processor or for a lock (CPU near zero). The idle
+// thread does nothing but sleep 1 ms at a time: its longest gap between two
+// wake-ups is what the machine alone does to any thread of this process.
 // The machine CPU is what every process and kernel thread of the machine spent
 // over the download (from /proc/stat): it holds the page write-back that the
 // kernel's flusher threads do for curl and sync, and that this program's own
@@ -31,7 +34,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 #include <ctime>
 #include <unistd.h>
@@ -85,6 +90,46 @@ long peakRssKb()
 
 } // namespace
 
+// A thread that only sleeps 1 ms at a time and keeps its longest gap between
+// two wake-ups while measuring.
+class IdleProbe {
+public:
+    void start()
+    {
+        m_thread = std::thread([this] {
+            qint64 last = now();
+            while (!m_stop.load()) {
+                const timespec ms{0, 1000 * 1000};
+                clock_nanosleep(CLOCK_MONOTONIC, 0, &ms, nullptr);
+                const qint64 t = now();
+                if (m_measuring.load() && t - last > m_longest.load())
+                    m_longest.store(t - last);
+                last = t;
+            }
+        });
+    }
+    void measure(bool on) { m_measuring.store(on); }
+    double longestMs() const { return double(m_longest.load()) / 1e6; }
+    ~IdleProbe()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static qint64 now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_measuring{false};
+    std::atomic<qint64> m_longest{0};
+};
+
 int main(int argc, char **argv)
 {
     if (argc < 5) {
@@ -117,6 +162,8 @@ int main(int argc, char **argv)
     qint64 lastTickCpu = 0;
     qint64 longestGapCpu = 0; // the GUI thread's own CPU time in it
     QElapsedTimer gapClock;
+    IdleProbe idle;  // its wake-ups cost well under 1 % of the process's CPU
+    idle.start();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
@@ -157,6 +204,7 @@ int main(int argc, char **argv)
             guiCpu = threadCpuNs() - guiCpu0;
             done = ok;
             ticker.stop();
+            idle.measure(false);
             watch.start();
         }
     };
@@ -169,9 +217,10 @@ int main(int argc, char **argv)
         if (seconds < 0 || !w.label_3->text().startsWith(QStringLiteral("所有下载器已完成任务。")))
             return;
         watch.stop();
-        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f %.4f %.2f\n", seconds, cpu, double(longestGap) / 1e6,
-                    std::max(0L, peakRssKb() - rss0), done, rows, double(longestGapAt) / 1e9,
-                    double(longestGapCpu) / 1e6, double(guiCpu) / 1e9, machine);
+        std::printf("RESULT %.4f %.4f %.1f %ld %d %d %.3f %.1f %.4f %.2f %.1f\n", seconds, cpu,
+                    double(longestGap) / 1e6, std::max(0L, peakRssKb() - rss0), done, rows,
+                    double(longestGapAt) / 1e9, double(longestGapCpu) / 1e6, double(guiCpu) / 1e9, machine,
+                    idle.longestMs());
         std::fflush(stdout);
         app.quit();
     });
@@ -186,6 +235,7 @@ int main(int argc, char **argv)
         lastTickCpu = threadCpuNs();
         guiCpu0 = lastTickCpu;
         ticker.start();
+        idle.measure(true);
         wall.start();
         w.Download_button->click();
     });

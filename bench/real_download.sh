@@ -159,9 +159,11 @@ bench_case() { # name pool files...
     gapat=$(awk '{ printf "%s ", $7 }' "$WORK/rw.t")
     local gapcpu guicpu
     gapcpu=$(col 8 "$WORK/rw.t"); guicpu=$(col 9 "$WORK/rw.t")
-    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %.3f s (%.2f) | %.2f / %.2f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it) | %s s | %s KiB | %s |\n' \
+    local idlegap
+    idlegap=$(col 11 "$WORK/rw.t")
+    printf '| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.3f / %.3f s (%.2f) | %.3f s (%.2f) | %.2f / %.2f s (%.2f) | %s ms median, %s ms max (began at %ss; GUI thread ran %s ms of it; a thread that only sleeps: %s ms median) | %s s | %s KiB | %s |\n' \
         "$name" "$rw" "$c" "$cf" "$wg" "$(echo "$rw / $c" | bc -l)" "$(echo "$rw / $cf" | bc -l)" \
-        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$cfcpu" "$(echo "$rcpu / $cfcpu" | bc -l)" "$rwm" "$cfm" "$(echo "$rwm / $cfm" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$guicpu" "$mem" "$done"
+        "$rcpu" "$ccpu" "$(echo "$rcpu / $ccpu" | bc -l)" "$cfcpu" "$(echo "$rcpu / $cfcpu" | bc -l)" "$rwm" "$cfm" "$(echo "$rwm / $cfm" | bc -l)" "$gap" "$gapmax" "$gapat" "$gapcpu" "$idlegap" "$guicpu" "$mem" "$done"
 }
 
 # One file of each size, Reelwick beside curl (paired runs): time per MiB
