@@ -203,3 +203,10 @@ if [ -x "$STARTUP" ]; then
     echo
     REELWICK_BENCH_QPA=xcb "$STARTUP" $(( RUNS > 9 ? RUNS : 9 ))
 fi
+
+# --- what the machine alone does to an idle thread under the same kinds of load
+STALLS="$(dirname "$DRIVER")/bench_machine_stalls"
+if [ -x "$STALLS" ]; then
+    echo
+    "$STALLS" "$WORK" 3
+fi
