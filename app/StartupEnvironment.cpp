@@ -1,6 +1,6 @@
 #include "app/StartupEnvironment.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 
 namespace {
 const char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
@@ -8,7 +8,6 @@ const char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
 
 StartupEnvironment::StartupEnvironment()
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     if (!qEnvironmentVariableIsSet(kGlIntegration)) {
         qputenv(kGlIntegration, "none");
         m_setHere = true;

@@ -8,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     StartupEnvironment environment;
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     // Names the user's data folder (QStandardPaths::AppDataLocation) that an
     // installed program keeps its working folders in.

@@ -24,11 +24,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
-#include <optional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -65,8 +65,7 @@ int child(int argc, char **argv)
     std::optional<StartupEnvironment> environment;
     if (mode == QLatin1String("window"))
         environment.emplace();
-    else
-        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     FirstPaint probe;
     if (mode == QLatin1String("empty")) {

@@ -137,6 +137,7 @@ int main(int argc, char **argv)
         return 2;
     }
     StartupEnvironment environment;  // started as the program's entry starts it
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     Reelwick w(QString::fromLocal8Bit(argv[1]));
     w.show();
