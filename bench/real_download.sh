@@ -147,8 +147,9 @@ bench_case() { # name pool files...
     local c cf wg rw rcpu ccpu gap gapmax mem done rows
     c=$(col 1 "$WORK/curl.t"); ccpu=$(col 2 "$WORK/curl.t")
     cf=$(col 1 "$WORK/fsync.t"); wg=$(col 1 "$WORK/wget.t")
-    # curl + fsync's CPU holds the write-back the sync does, as Reelwick's
-    # holds its own forcing to disk (curl alone leaves it to the kernel later).
+    # sync's own CPU holds little of the write-back: the kernel's flusher
+    # threads do it, while Reelwick's fsync does it on its own threads. The
+    # machine's CPU holds both.
     local cfcpu cfm rwm
     cfcpu=$(col 2 "$WORK/fsync.t"); cfm=$(col 3 "$WORK/fsync.t"); rwm=$(col 10 "$WORK/rw.t")
     rw=$(col 1 "$WORK/rw.t"); rcpu=$(col 2 "$WORK/rw.t"); gap=$(col 3 "$WORK/rw.t")
