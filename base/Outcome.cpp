@@ -29,6 +29,10 @@ QString cause(const Outcome &o)
         return QStringLiteral("签名服务拒绝了请求");
     case Kind::DiskFull:
         return QStringLiteral("磁盘空间不足");
+    case Kind::DiskWriteFailed:
+        return QStringLiteral("磁盘写入失败");
+    case Kind::NotAVideo:
+        return QStringLiteral("平台返回的不是视频");
     case Kind::FolderNotWritable:
         return QStringLiteral("无法写入保存文件夹");
     case Kind::LinkExpired:
@@ -87,9 +91,17 @@ Kind fromErrno(int err)
     case ENOENT:
     case ENOTDIR:
         return Kind::FolderNotWritable;
+    case EIO:
+        return Kind::DiskWriteFailed;
     default:
         return Kind::Other;
     }
+}
+
+Kind fromWriteErrno(int err)
+{
+    const Kind k = fromErrno(err);
+    return k == Kind::DiskFull ? k : Kind::DiskWriteFailed;
 }
 
 } // namespace outcome

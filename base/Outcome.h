@@ -18,7 +18,9 @@ enum class Kind {
     TooLarge,         // the answer is larger than the client takes
     SigningRejected,  // the signing service answered 4xx
     DiskFull,
+    DiskWriteFailed,  // a write or forcing to the disk failed (EIO, a short write, a lost write-back)
     FolderNotWritable,
+    NotAVideo,        // a 2xx download answer that is no video (empty, a text page, JSON)
     LinkExpired,      // 403 / 410 on a play address
     Stopped,          // stopped by the user or by closing the program
     Other,
@@ -52,5 +54,9 @@ bool isTransient(const Outcome &o);
 
 // The kind of a file-system failure from its errno value.
 Kind fromErrno(int err);
+
+// The kind of a failed write or forcing of a file's bytes: a full disk or
+// quota stays "disk full"; anything else means the bytes did not reach the disk.
+Kind fromWriteErrno(int err);
 
 } // namespace outcome

@@ -3,6 +3,7 @@
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "download/FileNaming.h"
+#include "download/FilePlacement.h"
 #include "download/History.h"
 #include "download/PartFile.h"
 #include "download/PartTransfer.h"
@@ -36,8 +37,6 @@ namespace {
 // the process, so that two downloads of one row never share a temporary file.
 std::mutex g_inFlightLock;
 QSet<QString> g_inFlight;
-
-QString pathKey(const QString &path) { return QDir::cleanPath(path); }
 
 std::atomic<double> g_defaultRetryScale{1.0};
 
@@ -296,7 +295,9 @@ bool Downloader::allDone() const
     for (const QFuture<void> &f : downloaders)
         if (!f.isFinished())
             return false;
-    return true;
+    // A task counts its fetched file before it ends: a file still being
+    // forced to the disk and named is seen here.
+    return m_finishing.load() == 0;
 }
 
 QList<QFuture<void>> Downloader::taskHandles() const
@@ -321,9 +322,7 @@ void Downloader::run()
             } else {
                 pool = std::make_unique<QThreadPool>();
                 pool->setMaxThreadCount(width);
-                m_finishers = std::make_unique<QThreadPool>();
-                m_finishers->setMaxThreadCount(width);
-                m_finisherWidth = width;
+                m_finishers = std::make_unique<FinishingPool>(width);
                 for (const SelectionEntry &entry : *urls_and_names) {
                     QFuture<void> handle = QtConcurrent::run(pool.get(), [this, entry] {
                         download(entry.row, entry.url, entry.title, dic_header);
@@ -408,37 +407,78 @@ QString Downloader::file_is_subfolders()
     return path;
 }
 
-QString Downloader::claimPath(const QString &folder, const QString &stem, const QString &video,
-                              const QSet<QString> &ownFiles)
+QString Downloader::claimKey(const QString &path)
 {
-    std::lock_guard<std::mutex> global(g_inFlightLock);
-    std::lock_guard<std::mutex> locker(m_lock);
-    for (int n = 1;; ++n) {
-        const QString file = naming::fileName(stem, n);
-        const QString path = folder + QLatin1Char('/') + file;
-        const QString key = pathKey(path);
-        if (m_taken.contains(key) || g_inFlight.contains(key))
-            continue;
-        // Never replace a file that is not known to be this video.
-        if (QFileInfo::exists(path) && !ownFiles.contains(key))
-            continue;
-        // Nor the partial download of another video.
-        const QString part = folder + QLatin1Char('/') + naming::partName(file);
-        if (QFileInfo::exists(part)) {
-            const std::optional<resume::Meta> meta = resume::readMeta(resume::metaPath(part));
-            if (meta && meta->video != video)
-                continue;
+    const QString key = QDir::cleanPath(path);
+    const QString folder = QFileInfo(key).path();
+    bool folded = false;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> locker(m_caseLock);
+        const auto it = m_foldedFolders.constFind(folder);
+        if (it != m_foldedFolders.constEnd()) {
+            known = true;
+            folded = *it;
         }
-        m_taken.insert(key);
-        g_inFlight.insert(key);
-        return path;
+    }
+    if (!known) {
+        folded = placement::ignoresCase(folder);  // the disk, with no lock held
+        std::lock_guard<std::mutex> locker(m_caseLock);
+        m_foldedFolders.insert(folder, folded);
+    }
+    return folded ? key.toCaseFolded() : key;
+}
+
+bool Downloader::pathUsable(const QString &path, const QString &video)
+{
+    // Never replace a file that is not known to be this video.
+    const placement::OnDisk there = placement::look(path);
+    if (there.exists) {
+        if (!m_history || !placement::mayReplace(m_history->latestAt(path), video, there.size))
+            return false;
+    }
+    // Nor the partial download of another video.
+    const QString part = QFileInfo(path).path() + QLatin1Char('/') + naming::partName(QFileInfo(path).fileName());
+    if (QFileInfo::exists(part)) {
+        const std::optional<resume::Meta> meta = resume::readMeta(resume::metaPath(part));
+        if (meta && meta->video != video)
+            return false;
+    }
+    return true;
+}
+
+QString Downloader::claimPath(const QString &folder, const QString &stem, const QString &video, int first,
+                              int *number)
+{
+    for (int n = first;; ++n) {
+        const QString path = folder + QLatin1Char('/') + naming::fileName(stem, n);
+        const QString key = claimKey(path);
+        {
+            // Reserved while the disk is looked at, with no lock held then.
+            std::lock_guard<std::mutex> global(g_inFlightLock);
+            std::lock_guard<std::mutex> locker(m_lock);
+            if (m_taken.contains(key) || g_inFlight.contains(key))
+                continue;
+            m_taken.insert(key);
+            g_inFlight.insert(key);
+        }
+        if (pathUsable(path, video)) {
+            if (number)
+                *number = n;
+            return path;
+        }
+        std::lock_guard<std::mutex> global(g_inFlightLock);
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_taken.remove(key);
+        g_inFlight.remove(key);
     }
 }
 
 void Downloader::releasePath(const QString &path)
 {
+    const QString key = claimKey(path);
     std::lock_guard<std::mutex> global(g_inFlightLock);
-    g_inFlight.remove(pathKey(path));
+    g_inFlight.remove(key);
 }
 
 Downloader::VideoTurn Downloader::takeVideo(const QString &video)
@@ -534,11 +574,8 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         const QString folder = file_is_subfolders();
         diag::out(folder);
         diag::out("子文件夹创建测试");
-        QSet<QString> ownFiles;
-        if (m_history)
-            for (const history::Record &r : m_history->recordsFor(video))
-                ownFiles.insert(pathKey(r.path));
-        target = claimPath(folder, part.mid(1), video, ownFiles);
+        int number = 1;
+        target = claimPath(folder, part.mid(1), video, 1, &number);
         partPath = folder + QLatin1Char('/') + naming::partName(QFileInfo(target).fileName());
 
         // 3. Tries: a passing failure is tried again after a pause, each try
@@ -551,7 +588,6 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         request.options = net::defaultOptions();
         request.options.abort = &m_abort;
         request.running = [this] { return is_running.load(); };
-        request.sync = false;  // the last steps force it to the disk, off this thread when they can
         request.progress = [this, row](int percentage) { reportProgress(row, percentage); };
         request.delivered = [this] { flushProgress(); };
         request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
@@ -573,7 +609,8 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
 
         // 4. A whole body is forced to the disk, then takes the final name.
         if (tried.result.ok()) {
-            const FetchedFile done{row, name, video, target, partPath, ownsVideo};
+            const FetchedFile done{row, name, video, folder, part.mid(1), number, target, partPath, ownsVideo, tried.part};
+            tried.part.reset();
             target.clear();
             partPath.clear();
             ownsVideo = false;
@@ -609,19 +646,14 @@ void Downloader::reportFailure(int row, const outcome::Outcome &failure)
 
 void Downloader::handOver(const FetchedFile &fetched)
 {
-    if (m_finishers) {
-        int busy = m_finishing.load();
-        while (busy < m_finisherWidth) {
-            if (m_finishing.compare_exchange_weak(busy, busy + 1)) {
-                m_finishers->start([this, fetched] {
-                    finishFetched(fetched);
-                    m_finishing.fetch_sub(1);
-                });
-                return;
-            }
-        }
-    }
+    m_finishing.fetch_add(1);  // before this task ends: allDone() sees the file
+    if (m_finishers && m_finishers->tryStart([this, fetched] {
+            finishFetched(fetched);
+            m_finishing.fetch_sub(1);
+        }))
+        return;
     finishFetched(fetched);
+    m_finishing.fetch_sub(1);
 }
 
 void Downloader::finishFetched(const FetchedFile &f)
@@ -629,31 +661,59 @@ void Downloader::finishFetched(const FetchedFile &f)
     outcome::Outcome result;
     bool fetched = false;
     bool discardPart = false;
+    QString target = f.target;
     try {
-        // On the disk before it takes the final name, so that a crash or a
-        // power cut cannot leave a short file under that name.
-        if (const int err = resume::syncFile(f.partPath)) {
-            result = outcome::Outcome::fail(outcome::fromErrno(err),
-                                            QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(err)));
+        // On the disk before it takes the final name, so that a crash, a
+        // power cut or a lost write-back cannot leave a damaged file under
+        // that name. The descriptor that wrote the bytes is the one forced,
+        // and an error of the background forcing counts as well.
+        const int err = f.part ? f.part->force() : EBADF;
+        const qint64 size = f.part ? qint64(QFileInfo(f.partPath).size()) : 0;
+        if (err != 0) {
+            result = outcome::Outcome::fail(outcome::fromWriteErrno(err),
+                                            QStringLiteral("forcing to the disk failed: ")
+                                                + QString::fromLocal8Bit(std::strerror(err)));
             discardPart = true;
-        } else if (std::rename(QFile::encodeName(f.partPath).constData(), QFile::encodeName(f.target).constData())
-                   != 0) {
-            const int err = errno;
-            result = outcome::Outcome::fail(
-                outcome::fromErrno(err), QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(err)));
         } else {
-            QFile::remove(resume::metaPath(f.partPath));
-            fetched = true;
-            if (m_history) {
-                history::Record record;
-                record.videoId = f.video;
-                record.title = f.name;
-                record.author = authorOf(f.row);
-                record.path = f.target;
-                record.size = QFileInfo(f.target).size();
-                record.finishedAt = QDateTime::currentSecsSinceEpoch();
-                record.source = m_source;
-                m_history->add(record);
+            // The name is taken without replacing anything but this video's
+            // own recorded file; a name taken meanwhile moves the file on to
+            // the next free name.
+            int number = f.number;
+            for (;;) {
+                const placement::OnDisk there = placement::look(target);
+                int moved = 0;
+                if (!there.exists)
+                    moved = placement::moveNoReplace(f.partPath, target);
+                else if (m_history && placement::mayReplace(m_history->latestAt(target), f.video, there.size))
+                    moved = placement::moveReplacing(f.partPath, target, there);
+                else
+                    moved = EEXIST;
+                if (moved != EEXIST) {
+                    if (moved != 0)
+                        result = outcome::Outcome::fail(outcome::fromErrno(moved),
+                                                        QStringLiteral("rename failed: ")
+                                                            + QString::fromLocal8Bit(std::strerror(moved)));
+                    break;
+                }
+                diag::out(QStringLiteral("the name was taken meanwhile:"), f.row, target);
+                const QString next = claimPath(f.folder, f.stem, f.video, number + 1, &number);
+                releasePath(target);
+                target = next;
+            }
+            if (result.ok()) {
+                QFile::remove(resume::metaPath(f.partPath));
+                fetched = true;
+                if (m_history) {
+                    history::Record record;
+                    record.videoId = f.video;
+                    record.title = f.name;
+                    record.author = authorOf(f.row);
+                    record.path = target;
+                    record.size = size;
+                    record.finishedAt = QDateTime::currentSecsSinceEpoch();
+                    record.source = m_source;
+                    m_history->add(record);
+                }
             }
         }
     } catch (const std::exception &e) {
@@ -665,7 +725,7 @@ void Downloader::finishFetched(const FetchedFile &f)
     }
     if (discardPart)
         resume::discard(f.partPath);
-    releasePath(f.target);
+    releasePath(target);
     if (f.ownsVideo)
         releaseVideo(f.video, fetched);
     if (result.ok())

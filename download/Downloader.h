@@ -5,6 +5,8 @@
 // handles to learn when the whole download has ended.
 #include "base/Outcome.h"
 #include "base/RunGate.h"
+#include "download/FinishingPool.h"
+#include "download/PartTransfer.h"
 #include "download/ProgressRing.h"
 #include "download/SelectionEntry.h"
 #include "net/HttpClient.h"
@@ -13,7 +15,6 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
-#include <QHash>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,9 @@ public:
     // The folder that receives the files.
     QString file_is_subfolders();
 
-    // True once every entry has been submitted and every submitted task has
-    // ended. Any thread may ask.
+    // True once every entry has been submitted, every submitted task has
+    // ended and every fetched file has been finished (forced to the disk and
+    // named). Any thread may ask; it never waits for the disk.
     bool allDone() const;
     // True once run has submitted every entry (or given up).
     bool allSubmitted() const;
@@ -160,14 +162,22 @@ private:
 
     RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of
-    // "stem.mp4", "stem (2).mp4", ... that no other file of this download has
-    // taken, that no running download anywhere is writing, that holds no
-    // other file (only a file the history records for this video is
-    // replaced) and whose .part is not another video's. The same row of the
-    // same video thus gets the same name again, and finds its .part.
-    QString claimPath(const QString &folder, const QString &stem, const QString &video,
-                      const QSet<QString> &ownFiles);
+    // "stem.mp4", "stem (2).mp4", ... (from number first on) that no other file
+    // of this download has taken, that no running download anywhere is
+    // writing, that holds no file unless placement::mayReplace says it is
+    // this video's own, and whose .part is not another video's. The same row
+    // of the same video thus gets the same name again, and finds its .part.
+    // The disk is looked at with no lock held. Names are compared case-folded
+    // in a folder that ignores case.
+    QString claimPath(const QString &folder, const QString &stem, const QString &video, int first = 1,
+                      int *number = nullptr);
     void releasePath(const QString &path);
+    // Whether a claimed path may be used (looks at the disk and the history).
+    bool pathUsable(const QString &path, const QString &video);
+    // The key a path is reserved under.
+    QString claimKey(const QString &path);
+    std::mutex m_caseLock;                 // guards m_foldedFolders
+    QHash<QString, bool> m_foldedFolders;  // folder -> ignores case
 
     mutable std::mutex m_lock;              // guards downloaders, m_submitted, m_taken
     QList<QFuture<void>> downloaders;   // task handles in submission order
@@ -192,18 +202,21 @@ private:
         int row;
         QString name;
         QString video;
+        QString folder;
+        QString stem;
+        int number;  // of the target among stem's names
         QString target;
         QString partPath;
         bool ownsVideo;
+        std::shared_ptr<resume::WrittenPart> part;  // the open .part
     };
     void finishFetched(const FetchedFile &fetched);
     // Gives the last steps to a finishing thread when one is free, so that
     // this download thread takes its next row while the disk catches up;
     // otherwise takes them here.
     void handOver(const FetchedFile &fetched);
-    std::unique_ptr<QThreadPool> m_finishers;  // made and emptied by run()
-    std::atomic<int> m_finishing{0};           // files handed over and not yet finished
-    int m_finisherWidth = 0;
+    std::unique_ptr<FinishingPool> m_finishers;  // made and emptied by run()
+    std::atomic<int> m_finishing{0};             // fetched files not yet finished
 
     std::condition_variable m_wake;         // with m_lock: stop, a video's fetch ended
     QHash<QString, VideoState> m_videos;    // guarded by m_lock

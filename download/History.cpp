@@ -1,6 +1,7 @@
 #include "download/History.h"
 
 #include "base/diag.h"
+#include "download/FilePlacement.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -210,14 +211,27 @@ bool History::withDatabase(const std::function<void(QSqlDatabase &)> &work)
     return ok;
 }
 
-QList<Record> History::recordsFor(const QString &videoId)
+QList<Record> History::recordsFor(const QString &videoId) { return select(QStringLiteral("video_id"), videoId, -1); }
+
+std::optional<Record> History::latestAt(const QString &path)
+{
+    const QList<Record> got = select(QStringLiteral("path"), path, 1);
+    if (got.isEmpty())
+        return std::nullopt;
+    return got.first();
+}
+
+QList<Record> History::select(const QString &column, const QString &value, int limit)
 {
     QList<Record> out;
     withDatabase([&](QSqlDatabase &db) {
         QSqlQuery q(db);
+        // Newest first: the later insert wins a tie of the same second.
         q.prepare(QStringLiteral("SELECT video_id, aweme_id, title, author, path, size, finished_at, source "
-                                 "FROM downloads WHERE video_id = ? ORDER BY finished_at DESC, id DESC"));
-        q.addBindValue(videoId);
+                                 "FROM downloads WHERE %1 = ? ORDER BY id DESC LIMIT %2")
+                      .arg(column)
+                      .arg(limit));
+        q.addBindValue(value);
         if (!q.exec())
             throw DbError(q.lastError().text().toStdString());
         while (q.next()) {
@@ -269,7 +283,7 @@ std::optional<Record> History::existingFile(const QString &videoId)
 {
     for (const Record &r : recordsFor(videoId)) {
         const QFileInfo info(r.path);
-        if (info.isFile() && info.size() == r.size)
+        if (info.isFile() && placement::mayReplace(latestAt(r.path), videoId, info.size()))
             return r;
     }
     return std::nullopt;

@@ -57,7 +57,12 @@ public:
     // Adds one record in its own transaction; false when it was not stored.
     bool add(const Record &record);
 
-    // A record of this video whose file is still there with the recorded size.
+    // The newest record for a path, whatever its video.
+    std::optional<Record> latestAt(const QString &path);
+
+    // A record of this video whose file is still there and still counts as
+    // this video's (placement::mayReplace: the newest record for the path is
+    // this video, and the file has the recorded size).
     std::optional<Record> existingFile(const QString &videoId);
 
     // Ends the connection and its thread now (the database is checkpointed
@@ -71,6 +76,8 @@ private:
     // history is unusable or the work failed (then it has become unusable).
     bool withDatabase(const std::function<void(QSqlDatabase &)> &work);
     void fail(const QString &what);
+    // The records whose column holds value, newest first; limit < 0: all.
+    QList<Record> select(const QString &column, const QString &value, int limit);
 
     const QString m_file;
     std::mutex m_lock;             // one call at a time; guards m_connection

@@ -101,10 +101,18 @@ bool writeMeta(const QString &path, const Meta &meta)
     return f.error() == QFileDevice::NoError;
 }
 
+bool joinable(const Meta &meta) { return meta.etag.isEmpty() || strongEtag(meta.etag) || !meta.lastModified.isEmpty(); }
+
+bool complete(qint64 partSize, const std::optional<Meta> &meta, const QString &video)
+{
+    return meta && meta->video == video && meta->total > 0 && partSize == meta->total;
+}
+
 Plan plan(qint64 partSize, const std::optional<Meta> &meta, const QString &video)
 {
     Plan p;
-    if (!meta || meta->video != video || meta->total <= 0 || partSize <= 0 || partSize >= meta->total)
+    if (!meta || meta->video != video || meta->total <= 0 || partSize <= 0 || partSize >= meta->total
+        || !joinable(*meta))
         return p;
     p.offset = partSize;
     p.headers.append({QByteArrayLiteral("Range"), "bytes=" + QByteArray::number(partSize) + "-"});
@@ -147,7 +155,7 @@ Answer judge(long status, const QMap<QByteArray, QByteArray> &headers, const Pla
             return Answer::Again;
         if (status == 206) {
             const auto range = parseContentRange(headers.value("content-range"));
-            if (!meta || !range || range->first != p.offset || range->total != meta->total
+            if (!meta || !joinable(*meta) || !range || range->first != p.offset || range->total != meta->total
                 || range->last != meta->total - 1 || !identityEncoding(headers))
                 return Answer::Again;
             const QByteArray etag = headers.value("etag");
@@ -179,6 +187,19 @@ std::optional<Meta> metaFor(const QString &video, const QMap<QByteArray, QByteAr
     m.etag = headers.value("etag").trimmed();
     m.lastModified = headers.value("last-modified").trimmed();
     return m;
+}
+
+bool notAVideo(const QMap<QByteArray, QByteArray> &headers)
+{
+    QByteArray type = headers.value("content-type");
+    const int semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    type = type.trimmed().toLower();
+    if (type.startsWith("text/") || type == "application/json")
+        return true;
+    const auto length = number(headers.value("content-length"));
+    return length && *length == 0;
 }
 
 } // namespace resume

@@ -40,8 +40,18 @@ struct Plan {
     net::Headers headers; // Range / If-Range to add
 };
 
+// Whether the bytes kept under a sidecar may be joined to a range answer: not
+// when the only validator is a weak ETag (W/"..."), which says nothing about
+// the bytes.
+bool joinable(const Meta &meta);
+
+// True when the .part holds the whole body of this video (a download that
+// ended just before its rename): it is finished without a request.
+bool complete(qint64 partSize, const std::optional<Meta> &meta, const QString &video);
+
 // A range from the .part's size when the .part belongs to this video, its
-// total is known and it is short of it; otherwise the whole body.
+// total is known, it is short of it and its validators are joinable;
+// otherwise the whole body.
 // If-Range carries a strong ETag, else Last-Modified, when one is known.
 Plan plan(qint64 partSize, const std::optional<Meta> &meta, const QString &video);
 
@@ -64,6 +74,10 @@ enum class Answer {
 // was made from). headers: names in lower case.
 Answer judge(long status, const QMap<QByteArray, QByteArray> &headers, const Plan &p,
              const std::optional<Meta> &meta);
+
+// A 2xx answer that is no video: declared empty, or a text page or JSON
+// (Content-Type text/* or application/json).
+bool notAVideo(const QMap<QByteArray, QByteArray> &headers);
 
 // The sidecar for a whole body about to be written, or nothing when such a
 // body could not be continued (no length, or an encoded body).

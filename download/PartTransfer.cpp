@@ -2,7 +2,6 @@
 
 #include "download/FileNaming.h"
 #include "download/PartFile.h"
-#include "download/WriteBehind.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,21 +12,38 @@
 
 namespace resume {
 
+WrittenPart::~WrittenPart()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int WrittenPart::force()
+{
+    const int background = forcing ? forcing->settle() : 0;
+    const int own = WriteBehind::force(fd, false);
+    return background != 0 ? background : own;
+}
+
 void discard(const QString &partPath)
 {
     QFile::remove(partPath);
     QFile::remove(metaPath(partPath));
 }
 
-int syncFile(const QString &path)
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Opens the .part for writing through a descriptor of our own, which outlives
+// the QFile that buffers the writes.
+int openPart(const QString &path, bool append)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int err = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return err;
+    const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : (O_CREAT | O_TRUNC));
+    return ::open(QFile::encodeName(path).constData(), flags, 0666);
 }
+
+} // namespace
 
 TryResult fetchOnce(const TryRequest &req)
 {
@@ -37,8 +53,23 @@ TryResult fetchOnce(const TryRequest &req)
     // one request for the whole body.
     for (int round = 0; round < 2; ++round) {
         const QFileInfo info(req.partPath);
+        const qint64 partSize = info.exists() ? info.size() : 0;
         const std::optional<Meta> meta = readMeta(sidecar);
-        const Plan p = round == 0 ? plan(info.exists() ? info.size() : 0, meta, req.video) : Plan{};
+        // A .part that is already whole (the last run ended just before its
+        // rename) is finished without a request. Forcing works on a
+        // read-only descriptor, so a file its owner cannot write is finished too.
+        if (round == 0 && complete(partSize, meta, req.video)) {
+            const int fd = ::open(QFile::encodeName(req.partPath).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                out.part = std::make_shared<WrittenPart>(fd, nullptr);
+                out.size = partSize;
+                req.progress(100);
+                if (req.delivered)
+                    req.delivered();
+                return out;
+            }
+        }
+        const Plan p = round == 0 ? plan(partSize, meta, req.video) : Plan{};
         net::Headers headers = req.headers;
         headers.append(p.headers);
         if (p.offset > 0 && req.rangeAsked)
@@ -48,14 +79,32 @@ TryResult fetchOnce(const TryRequest &req)
         outcome::Kind kind = outcome::Kind::Other;
         long status = 0;
         bool again = false;
-        bool opened = false;       // this request wrote into the .part
+        bool fresh = false;        // a whole body: the .part is made anew at its first byte
+        std::optional<Meta> freshMeta;
+        int fd = -1;               // the .part's descriptor, once this request writes into it
         bool haveMeta = false;     // the .part being written has a sidecar
         bool localFailure = false; // the .part itself is in doubt
+        int writeErrno = 0;        // a write that failed, with its errno
         bool checkLength = false;
         qint64 total = 0;
         qint64 written = 0;        // bytes in the .part
-        QFile file(req.partPath);
-        WriteBehind writeBehind(file);  // the fsync before the rename finds the bytes on their way
+        QFile file;
+        WriteBehind writeBehind(file);  // the forcing before the rename finds the bytes on their way
+
+        const auto openFile = [&](bool append) -> bool {
+            fd = openPart(req.partPath, append);
+            if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::NotOpen),
+                                     QFileDevice::DontCloseHandle)) {
+                const int err = errno;
+                error = QStringLiteral("cannot open the .part: ") + errnoText(err);
+                kind = outcome::fromErrno(err);
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+                return false;
+            }
+            return true;
+        };
 
         const auto onHead = [&](const net::Response &head) -> bool {
             if (head.status == 429 || head.status >= 500)
@@ -73,14 +122,24 @@ TryResult fetchOnce(const TryRequest &req)
                                                                    : outcome::Kind::HttpStatus;
                 return false;
             }
+            // Only a video takes a video's name; the .part is not touched.
+            if (notAVideo(head.headers)) {
+                status = head.status;
+                error = QStringLiteral("HTTP status %1, Content-Type \"%2\", Content-Length %3")
+                            .arg(head.status)
+                            .arg(QString::fromLatin1(head.header("content-type")))
+                            .arg(QString::fromLatin1(head.header("content-length")));
+                kind = outcome::Kind::NotAVideo;
+                return false;
+            }
             if (answer == Answer::Append) {
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.size() != p.offset) {
-                    error = file.isOpen() ? QStringLiteral("the .part changed meanwhile") : file.errorString();
-                    kind = file.isOpen() ? outcome::Kind::Other : outcome::fromErrno(errno);
-                    localFailure = file.isOpen();
+                if (!openFile(true))
+                    return false;
+                if (file.size() != p.offset) {
+                    error = QStringLiteral("the .part changed meanwhile");
+                    localFailure = true;
                     return false;
                 }
-                opened = true;
                 total = meta->total;
                 written = p.offset;
                 haveMeta = true;
@@ -99,15 +158,8 @@ TryResult fetchOnce(const TryRequest &req)
                 const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
                 checkLength = encoding.isEmpty() || encoding == "identity";
             }
-            QFile::remove(sidecar);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                error = file.errorString();
-                kind = outcome::fromErrno(errno);
-                return false;
-            }
-            opened = true;
-            if (const std::optional<Meta> fresh = metaFor(req.video, head.headers))
-                haveMeta = writeMeta(sidecar, *fresh);
+            fresh = true;
+            freshMeta = metaFor(req.video, head.headers);
             return true;
         };
         const auto onChunk = [&](const char *data, qint64 size) -> bool {
@@ -118,10 +170,18 @@ TryResult fetchOnce(const TryRequest &req)
             }
             if (size <= 0)
                 return true;
+            if (fd < 0) {
+                // The first byte of a whole body: the .part starts again here.
+                QFile::remove(sidecar);
+                if (!openFile(false))
+                    return false;
+                if (freshMeta)
+                    haveMeta = writeMeta(sidecar, *freshMeta);
+            }
             if (file.write(data, size) != size) {
+                writeErrno = errno != 0 ? errno : EIO;
                 error = QStringLiteral("write failed: ") + file.errorString();
-                kind = outcome::fromErrno(errno);
-                localFailure = true;
+                kind = outcome::fromWriteErrno(writeErrno);
                 return false;
             }
             written += size;
@@ -138,6 +198,9 @@ TryResult fetchOnce(const TryRequest &req)
         if (again) {
             if (file.isOpen())
                 file.close();
+            if (fd >= 0)
+                ::close(fd);
+            (void)writeBehind.record()->settle();
             discard(req.partPath);
             continue;
         }
@@ -146,41 +209,52 @@ TryResult fetchOnce(const TryRequest &req)
             error = aborted ? QStringLiteral("the download was stopped") : answer.error;
             kind = aborted ? outcome::Kind::Stopped : answer.kind;
         }
-        if (error.isEmpty() && !file.isOpen())
+        if (error.isEmpty() && fresh && fd < 0) {
+            // A 2xx with an empty body and no declared length.
+            error = QStringLiteral("HTTP status %1 with an empty body").arg(answer.status);
+            kind = outcome::Kind::NotAVideo;
+        }
+        if (error.isEmpty() && fd < 0)
             error = QStringLiteral("no answer");
         if (error.isEmpty() && checkLength && written != total) {
             error = QStringLiteral("the body ended after %1 of %2 bytes").arg(written).arg(total);
             kind = outcome::Kind::Interrupted;
             localFailure = written > total;  // more than announced: the body is not the video
         }
-        if (error.isEmpty() && !file.flush()) {
-            kind = outcome::fromErrno(errno);
-            error = QStringLiteral("write failed: ") + file.errorString();
-            localFailure = true;
-        }
-        // On the disk before it takes the final name, so that a crash or a
-        // power cut cannot leave a short file under that name.
-        if (error.isEmpty() && req.sync && ::fsync(file.handle()) != 0) {
-            kind = outcome::fromErrno(errno);
-            error = QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(errno));
-            localFailure = true;
-        }
-        if (file.isOpen()) {
-            // Whatever arrived stays in the .part for the next try.
-            file.flush();
-            file.close();
-            if (error.isEmpty() && file.error() != QFileDevice::NoError) {
+        if (file.isOpen() && !file.flush() && writeErrno == 0) {
+            writeErrno = errno != 0 ? errno : EIO;
+            if (error.isEmpty() || kind != outcome::Kind::Stopped) {
                 error = QStringLiteral("write failed: ") + file.errorString();
-                localFailure = true;
+                kind = outcome::fromWriteErrno(writeErrno);
             }
         }
+        if (file.isOpen())
+            file.close();  // the descriptor stays open
         out.size = written;
         if (error.isEmpty()) {
             out.result = outcome::Outcome{};
-        } else {
-            out.result = outcome::Outcome::fail(kind, error, status);
-            out.discardPart = localFailure || (opened && !haveMeta);
+            out.part = std::make_shared<WrittenPart>(fd, writeBehind.record());
+            return out;
         }
+        // A failure. What the background forcing met decides first: bytes
+        // whose write-back was lost are not on the disk, whatever the cause
+        // of the failure.
+        const int forcingErr = writeBehind.record()->settle();
+        if (forcingErr != 0) {
+            error = QStringLiteral("forcing to the disk failed: ") + errnoText(forcingErr);
+            kind = outcome::fromWriteErrno(forcingErr);
+            localFailure = true;
+        } else if (writeErrno != 0) {
+            // The bytes the system took are a start of the body and may be
+            // continued later once they are on the disk; not after an I/O
+            // error (in doubt), nor on a full disk (their space goes back).
+            const bool keep = writeErrno != EIO && outcome::fromErrno(writeErrno) != outcome::Kind::DiskFull;
+            localFailure = !keep || (fd >= 0 && WriteBehind::force(fd, false) != 0);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        out.result = outcome::Outcome::fail(kind, error, status);
+        out.discardPart = localFailure || (fd >= 0 && !haveMeta);
         return out;
     }
     out.result = outcome::Outcome::fail(outcome::Kind::Other, QStringLiteral("the server answered the range twice"));

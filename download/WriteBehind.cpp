@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -27,7 +28,7 @@ public:
         return *syncer;
     }
 
-    void queue(int fd)
+    void queue(int fd, const std::shared_ptr<WriteBehind::Record> &record)
     {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
@@ -40,7 +41,8 @@ public:
         if (copy < 0)
             return;
         m_keys.insert(key);
-        m_queue.emplace_back(key, copy);
+        record->begin();
+        m_queue.push_back(Entry{key, copy, record});
         m_pending.fetch_add(1);
         if (!m_started) {
             m_started = true;
@@ -53,6 +55,11 @@ public:
 
 private:
     using Key = std::pair<dev_t, ino_t>;
+    struct Entry {
+        Key key;
+        int fd;
+        std::shared_ptr<WriteBehind::Record> record;
+    };
 
     // A descriptor of the syncer's own for the same file. On Linux the file is
     // opened anew through /proc (a plain open, which every tool that follows
@@ -77,30 +84,29 @@ private:
         std::unique_lock<std::mutex> locker(m_lock);
         for (;;) {
             m_wake.wait(locker, [this] { return !m_queue.empty(); });
-            const std::pair<Key, int> entry = m_queue.front();
+            const Entry entry = m_queue.front();
             m_queue.pop_front();
             locker.unlock();
-#ifdef Q_OS_LINUX
-            (void)::fdatasync(entry.second);  // a hint: the fsync before the rename decides
-#else
-            (void)::fsync(entry.second);
-#endif
-            ::close(entry.second);
+            // The system reports a lost write-back once per descriptor: what
+            // this forcing meets is kept for the file, and fails its finish.
+            const int err = WriteBehind::force(entry.fd, true);
+            ::close(entry.fd);
+            entry.record->end(err);
             locker.lock();
-            m_keys.erase(entry.first);
+            m_keys.erase(entry.key);
             m_pending.fetch_sub(1);
         }
     }
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<std::pair<Key, int>> m_queue;
+    std::deque<Entry> m_queue;
     std::set<Key> m_keys;  // queued or being forced
     std::atomic<int> m_pending{0};
     bool m_started = false;
 };
 
-void startWriteBack(int fd, qint64 offset, qint64 length)
+void startWriteBack(int fd, qint64 offset, qint64 length, const std::shared_ptr<WriteBehind::Record> &record)
 {
 #ifdef Q_OS_LINUX
     // Hints: a failure here changes nothing, the fsync before the rename
@@ -110,10 +116,22 @@ void startWriteBack(int fd, qint64 offset, qint64 length)
     Q_UNUSED(offset);
     Q_UNUSED(length);
 #endif
-    Syncer::instance().queue(fd);
+    Syncer::instance().queue(fd, record);
+}
+
+int forceFd(int fd, bool dataOnly)
+{
+#ifdef Q_OS_LINUX
+    const int rc = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+#else
+    Q_UNUSED(dataOnly);
+    const int rc = ::fsync(fd);
+#endif
+    return rc == 0 ? 0 : errno;
 }
 
 std::atomic<WriteBehind::Starter> g_starter{&startWriteBack};
+std::atomic<WriteBehind::Forcer> g_forcer{&forceFd};
 
 } // namespace
 
@@ -135,11 +153,39 @@ void WriteBehind::wrote(qint64 n)
         return;  // the write that follows reports the failure
     const int fd = m_file.handle();
     if (fd >= 0)
-        g_starter.load()(fd, m_started, m_pending);
+        g_starter.load()(fd, m_started, m_pending, m_record);
     m_started += m_pending;
     m_pending = 0;
 }
 
 void WriteBehind::setStarter(Starter starter) { g_starter.store(starter ? starter : &startWriteBack); }
+
+void WriteBehind::setForcer(Forcer forcer) { g_forcer.store(forcer ? forcer : &forceFd); }
+
+int WriteBehind::force(int fd, bool dataOnly) { return g_forcer.load()(fd, dataOnly); }
+
+int WriteBehind::Record::settle()
+{
+    std::unique_lock<std::mutex> locker(m_lock);
+    m_idle.wait(locker, [this] { return m_pending == 0; });
+    return m_error;
+}
+
+void WriteBehind::Record::begin()
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    ++m_pending;
+}
+
+void WriteBehind::Record::end(int err)
+{
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        --m_pending;
+        if (err != 0 && m_error == 0)
+            m_error = err;
+    }
+    m_idle.notify_all();
+}
 
 int WriteBehind::pendingFlushes() { return Syncer::instance().pending(); }

@@ -4,6 +4,8 @@
 #include "base/Profile.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
+#include "download/FilePlacement.h"
+#include "download/History.h"
 #include "download/WriteBehind.h"
 #include "fakes/FakeServer.h"
 #include "parsing/PlatformProfile.h"
@@ -24,6 +26,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <arpa/inet.h>
@@ -416,6 +419,36 @@ private slots:
         QCOMPARE(sizes, QSet<qint64>({3000, 4000}));
     }
 
+    // Names are compared case-folded where the folder ignores case (a FAT
+    // stick): "Cat" and "cat" then get two files instead of one .part.
+    void namesThatDifferInCase_data()
+    {
+        QTest::addColumn<bool>("folding");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("folder that keeps case") << false << QStringList{"save/Cat.mp4", "save/cat.mp4"};
+        QTest::newRow("folder that ignores case") << true << QStringList{"save/Cat.mp4", "save/cat (2).mp4"};
+    }
+    void namesThatDifferInCase()
+    {
+        QFETCH(bool, folding);
+        QFETCH(QStringList, files);
+        QVERIFY(!placement::ignoresCase(save()));  // this test folder keeps case
+        QCOMPARE(filesBelow(root()), QStringList());  // and the probe left nothing
+        static bool folds;
+        folds = folding;
+        placement::setCaseProbe([](const QString &) { return folds; });
+        const auto restore = qScopeGuard([] { placement::setCaseProbe(nullptr); });
+        spin->setValue(1);
+        auto d = make(SelectionList{{0, url("/v/3000"), QStringLiteral("Cat"), QStringLiteral("a")},
+                                    {1, url("/v/4000"), QStringLiteral("cat"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r, 2);
+        QCOMPARE(r.finished.size(), 2);
+        QCOMPARE(filesBelow(root()), files);
+        QCOMPARE(QFileInfo(root() + "/" + files.at(0)).size(), 3000);
+        QCOMPARE(QFileInfo(root() + "/" + files.at(1)).size(), 4000);
+    }
+
     void missingSaveFolder_data()
     {
         QTest::addColumn<bool>("subfolderOn");
@@ -522,28 +555,113 @@ private slots:
         QCOMPARE(readAll(save() + "/s1.mp4"), QByteArray("earlier video"));
     }
 
-    void failedWriteRemovesTemporaryFile()
+    void failedWriteKeepsWhatIsOnDisk()
     {
-        // A file-size limit makes writes past 1 MiB fail, as a full disk would.
+        // A file-size limit makes writes past 1 MiB fail, as a full disk
+        // would: the bytes the system took are forced to the disk and kept
+        // for a later try; nothing takes the final name.
         QVERIFY(writeFile(save() + "/big.mp4", "earlier video"));
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit small = old;
         small.rlim_cur = 1024 * 1024;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        auto d = make(SelectionList{{0, url(QStringLiteral("/v/%1").arg(3 * 1024 * 1024)), QStringLiteral("big"),
-                                     QStringLiteral("a")}});
+        const int size = 3 * 1024 * 1024;
+        auto d = make(SelectionList{{0, url(QStringLiteral("/v/%1").arg(size)), QStringLiteral("big"), QStringLiteral("a")}});
         Recorder r(d.get());
+        QStringList causes;
+        connect(d.get(), &Downloader::row_ended, this, [&](int, int, const QString &c) { causes << c; });
         diag::Capture cap;
         d->start_download();
         QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 30000);
         setrlimit(RLIMIT_FSIZE, &old);
         QTRY_COMPARE_WITH_TIMEOUT(r.reports(), 1, 5000);
         QCOMPARE(r.errors, QList<int>{0});
-        QCOMPARE(filesBelow(root()), QStringList{"save/big.mp4"});
+        QCOMPARE(causes, QStringList{QStringLiteral("磁盘写入失败")});
+        QCOMPARE(finalFilesBelow(root()), QStringList{"save/big.mp4"});
         QCOMPARE(readAll(save() + "/big.mp4"), QByteArray("earlier video"));
+        const QByteArray part = readAll(save() + "/big (2).mp4.part");
+        QCOMPARE(part.size(), 1024 * 1024);
+        QCOMPARE(part, QByteArray::fromStdString(body(size)).left(part.size()));
         const int at = cap.lines().lastIndexOf("下载错误");
-        QVERIFY(at >= 1 && cap.lines().at(at - 1).startsWith("write failed"));
+        QVERIFY(at >= 1 && cap.lines().at(at - 1).contains("write failed"));
+    }
+
+    // A forcing to the disk that fails (in the background while the body
+    // arrives, or the one before the rename) fails the file: its cause, no
+    // final file, no .part, no record.
+    void forcingErrorFailsTheFile_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("background forcing: EIO") << true << EIO << QStringLiteral("磁盘写入失败");
+        QTest::newRow("background forcing: ENOSPC") << true << ENOSPC << QStringLiteral("磁盘空间不足");
+        QTest::newRow("forcing before the rename: EIO") << false << EIO << QStringLiteral("磁盘写入失败");
+    }
+    void forcingErrorFailsTheFile()
+    {
+        QFETCH(bool, background);
+        QFETCH(int, err);
+        QFETCH(QString, cause);
+        static std::atomic<bool> failBackground;
+        static std::atomic<int> failWith;
+        static std::atomic<int> failed;
+        failBackground = background;
+        failWith = err;
+        failed = 0;
+        WriteBehind::setForcer([](int fd, bool dataOnly) -> int {
+            if (dataOnly == failBackground.load()) {
+                ++failed;
+                return failWith.load();
+            }
+            return ::fsync(fd) == 0 ? 0 : errno;
+        });
+        const auto restore = qScopeGuard([] { WriteBehind::setForcer(nullptr); });
+        const QString address = url(QStringLiteral("/v/%1").arg(WriteBehind::kStep + 4096));
+        auto d = make(SelectionList{{0, address, QStringLiteral("f"), QStringLiteral("a")}});
+        const QString db = root() + QStringLiteral("/history.sqlite");
+        d->setHistoryFile(db);
+        Recorder r(d.get());
+        QStringList causes;
+        connect(d.get(), &Downloader::row_ended, this, [&](int, int, const QString &c) { causes << c; });
+        runToEnd(*d, r, 1);
+        QVERIFY(failed.load() >= 1);
+        QCOMPARE(r.errors, QList<int>{0});
+        QCOMPARE(causes, QStringList{cause});
+        QCOMPARE(filesBelow(save()), QStringList());
+        QVERIFY(history::History(db).recordsFor(history::videoKey(address)).isEmpty());
+    }
+
+    // The window's close confirmation asks allDone(): a file still being
+    // forced to the disk and named counts as a download under way, though
+    // its task has ended.
+    void notDoneWhileAFileIsFinished()
+    {
+        static ReleaseGate *gate = nullptr;
+        static std::atomic<int> waiting;
+        ReleaseGate held;
+        gate = &held;
+        waiting = 0;
+        WriteBehind::setForcer([](int fd, bool dataOnly) -> int {
+            if (!dataOnly) {
+                ++waiting;
+                gate->waitFor(std::chrono::seconds(30));
+            }
+            return ::fsync(fd) == 0 ? 0 : errno;
+        });
+        const auto restore = qScopeGuard([] { WriteBehind::setForcer(nullptr); });
+        auto d = make(SelectionList{{0, url("/v/5000"), QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        d->start_download();
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.load(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->allSubmitted() && d->taskHandles().value(0).isFinished(), 10000);
+        QVERIFY(!d->allDone());
+        QVERIFY(finalFilesBelow(root()).isEmpty());
+        held.open();
+        QTRY_VERIFY_WITH_TIMEOUT(d->allDone(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 10000);
+        QCOMPARE(readAll(save() + "/t.mp4"), QByteArray::fromStdString(body(5000)));
     }
 
     // Every chunk still gives one progress signal; a row's own signal follows
@@ -647,7 +765,7 @@ private slots:
     {
         static QList<QPair<qint64, qint64>> ranges;
         ranges.clear();
-        WriteBehind::setStarter([](int fd, qint64 offset, qint64 length) {
+        WriteBehind::setStarter([](int fd, qint64 offset, qint64 length, const std::shared_ptr<WriteBehind::Record> &) {
             QVERIFY(fd >= 0);
             ranges.append({offset, length});
         });

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -183,22 +184,84 @@ private slots:
         runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Exists}});
         QCOMPARE(server.requests("/a").size(), 1);
 
-        // The recorded file changed size: fetched again, into the same name.
+        // The recorded file changed size: it is no longer known as this
+        // video, so it keeps its place and the video takes the next name.
         QVERIFY(writeFile(save() + "/t.mp4", "damaged"));
         runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Done}});
         QCOMPARE(server.requests("/a").size(), 2);
-        QCOMPARE(readAll(save() + "/t.mp4"), source);
+        QCOMPARE(readAll(save() + "/t.mp4"), QByteArray("damaged"));
+        QCOMPARE(readAll(save() + "/t (2).mp4"), source);
 
         // Gone from disk: fetched again.
         QVERIFY(QFile::remove(save() + "/t.mp4"));
+        QVERIFY(QFile::remove(save() + "/t (2).mp4"));
         runRows({{0, url, "t", "作者"}}, true, {{0, Downloader::Done}});
         QCOMPARE(server.requests("/a").size(), 3);
+        QCOMPARE(filesBelow(save()), QStringList{"t.mp4"});
 
         // Skipping off: fetched again, replacing its own recorded file.
         runRows({{0, url, "t", "作者"}}, false, {{0, Downloader::Done}});
         QCOMPARE(server.requests("/a").size(), 4);
         QCOMPARE(filesBelow(save()), QStringList{"t.mp4"});
         QCOMPARE(readAll(save() + "/t.mp4"), source);
+    }
+
+    // W saved as t.mp4, deleted by the user; V saved as t.mp4; W again: the
+    // old record of W does not make V's file W's. V is untouched, W takes
+    // the next name. (Both bodies have one size, so the size alone cannot tell.)
+    void staleRecordNeverReplacesAnotherVideo_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("skipping on") << true;
+        QTest::newRow("skipping off") << false;
+    }
+    void staleRecordNeverReplacesAnotherVideo()
+    {
+        QFETCH(bool, skip);
+        const QByteArray w = RangeServer::body(25000, 5);
+        const QByteArray v = RangeServer::body(25000, 6);
+        server.serve("/w", RangeServer::Mode::Honour, w);
+        server.serve("/v", RangeServer::Mode::Honour, v);
+        runRows({{0, server.url("/w?video_id=vw"), "t", "a"}}, skip, {{0, Downloader::Done}});
+        QVERIFY(QFile::remove(save() + "/t.mp4"));
+        runRows({{0, server.url("/v?video_id=vv"), "t", "a"}}, skip, {{0, Downloader::Done}});
+        QCOMPARE(readAll(save() + "/t.mp4"), v);
+        runRows({{0, server.url("/w?video_id=vw"), "t", "a"}}, skip, {{0, Downloader::Done}});
+        QCOMPARE(server.requests("/w").size(), 2);
+        QCOMPARE(readAll(save() + "/t.mp4"), v);
+        QCOMPARE(readAll(save() + "/t (2).mp4"), w);
+        history::History h(db());
+        QCOMPARE(h.latestAt(save() + "/t.mp4").value_or(history::Record{}).videoId, QStringLiteral("vv"));
+        QCOMPARE(h.latestAt(save() + "/t (2).mp4").value_or(history::Record{}).videoId, QStringLiteral("vw"));
+        QCOMPARE(h.existingFile(QStringLiteral("vw")).value_or(history::Record{}).path, save() + "/t (2).mp4");
+    }
+
+    // A file written at the claimed name while the download runs keeps its
+    // place; the download takes the next free name.
+    void fileAppearingMidDownloadSurvives()
+    {
+        const QByteArray source = RangeServer::body(80000, 7);
+        server.serve("/mid", RangeServer::Mode::Honour, source);
+        Downloader d(SelectionList{{0, server.url("/mid?video_id=vmid"), "t", "a"}}, spin.get(), folder.get(),
+                     net::Headers{}, serial.get(), subfolder.get());
+        d.setHistoryFile(db());
+        d.setSource(QStringLiteral("single"));
+        Recorder r(&d);
+        server.hold();
+        const auto letGo = qScopeGuard([this] { server.release(); });
+        d.start_download();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(save() + "/t.mp4.part").size() > 0, 10000);
+        QVERIFY(writeFile(save() + "/t.mp4", "written by hand"));
+        server.release();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.ends.size(), 1, 5000);
+        QCOMPARE(r.ends.at(0).second, int(Downloader::Done));
+        QCOMPARE(readAll(save() + "/t.mp4"), QByteArray("written by hand"));
+        QCOMPARE(readAll(save() + "/t (2).mp4"), source);
+        QCOMPARE(filesBelow(save()), QStringList({"t (2).mp4", "t.mp4"}));
+        history::History h(db());
+        QCOMPARE(h.latestAt(save() + "/t (2).mp4").value_or(history::Record{}).videoId, QStringLiteral("vmid"));
+        QVERIFY(!h.latestAt(save() + "/t.mp4"));
     }
 
     void oneVideoInTwoRowsMakesOneRequest()

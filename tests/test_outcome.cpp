@@ -37,6 +37,9 @@ private slots:
         row("too large", Outcome::fail(Kind::TooLarge), "平台返回的内容过大", false);
         row("signing 4xx", Outcome::fail(Kind::SigningRejected, {}, 401), "签名服务拒绝了请求", false);
         row("disk full", Outcome::fail(outcome::fromErrno(ENOSPC)), "磁盘空间不足", false);
+        row("write-back lost", Outcome::fail(outcome::fromWriteErrno(EIO)), "磁盘写入失败", false);
+        row("write past the disk's end", Outcome::fail(outcome::fromWriteErrno(ENOSPC)), "磁盘空间不足", false);
+        row("not a video", Outcome::fail(Kind::NotAVideo), "平台返回的不是视频", false);
         row("read-only folder", Outcome::fail(outcome::fromErrno(EROFS)), "无法写入保存文件夹", false);
         row("no permission", Outcome::fail(outcome::fromErrno(EACCES)), "无法写入保存文件夹", false);
         row("link expired", Outcome::fail(Kind::LinkExpired, {}, 403), "链接已失效，请重新解析", false);

@@ -4,6 +4,7 @@
 // holds exactly the source or does not exist.
 #include "base/diag.h"
 #include "download/Downloader.h"
+#include "download/History.h"
 #include "download/PartFile.h"
 #include "download/RetryPolicy.h"
 #include "fakes/RangeServer.h"
@@ -26,12 +27,16 @@ namespace {
 
 struct Recorder : QObject {
     QList<int> finished, errors, ends;
+    QStringList causes;
     QList<QPair<int, int>> retries;
     explicit Recorder(Downloader *d)
     {
         connect(d, &Downloader::download_finished, this, [this](int r) { finished << r; });
         connect(d, &Downloader::error_downlaod, this, [this](int r) { errors << r; });
-        connect(d, &Downloader::row_ended, this, [this](int, int end, const QString &) { ends << end; });
+        connect(d, &Downloader::row_ended, this, [this](int, int end, const QString &cause) {
+            ends << end;
+            causes << cause;
+        });
         connect(d, &Downloader::row_retrying, this, [this](int r, int a) { retries << qMakePair(r, a); });
     }
 };
@@ -146,6 +151,8 @@ private slots:
                                             << QByteArray("\"x\"");
         QTest::newRow("weak ETag: Last-Modified") << qint64(400) << true << "v" << QByteArray("W/\"x\"") << lm
                                                   << qint64(400) << lm;
+        QTest::newRow("weak ETag alone: whole body") << qint64(400) << true << "v" << QByteArray("W/\"x\"")
+                                                     << QByteArray() << qint64(0) << QByteArray();
         QTest::newRow("no validator") << qint64(400) << true << "v" << QByteArray() << QByteArray() << qint64(400)
                                       << QByteArray();
         QTest::newRow("no sidecar") << qint64(400) << false << "v" << QByteArray() << QByteArray() << qint64(0)
@@ -226,6 +233,91 @@ private slots:
         const resume::Plan p = resume::plan(offset, meta, QStringLiteral("v"));
         QCOMPARE(p.offset, offset);
         QCOMPARE(resume::judge(status, head(contentRange, etag), p, meta), answer);
+    }
+
+    void weakValidatorIsNeverJoined()
+    {
+        // A .part whose only validator is weak is not continued, whatever the 206 says.
+        const resume::Meta weak{QStringLiteral("v"), 1000, "W/\"v1\"", QByteArray()};
+        resume::Plan asked;
+        asked.offset = 400;
+        QCOMPARE(resume::judge(206, head("bytes 400-999/1000", "W/\"v1\""), asked, weak), Answer::Again);
+        const QByteArray source = RangeServer::body(60000, 7);
+        server.serve("/weak", Mode::Honour, source);
+        server.setEtag("/weak", "W/\"v1\"");
+        plantPart(QStringLiteral("vweak"), source, 20000, "W/\"v1\"");
+        auto d = make({{0, server.url("/weak?video_id=vweak"), QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r);
+        QCOMPARE(r.finished, QList<int>{0});
+        QCOMPARE(server.requests("/weak").size(), 1);
+        QCOMPARE(server.requests("/weak").at(0).range, QByteArray());
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+    }
+
+    // A .part that is whole (the last run ended just before its rename) takes
+    // its name without a request.
+    void completePartIsFinishedWithoutRequest()
+    {
+        const QByteArray source = RangeServer::body(70000, 8);
+        server.serve("/whole", Mode::Honour, source);
+        plantPart(QStringLiteral("vwhole"), source, source.size());
+        auto d = make({{0, server.url("/whole?video_id=vwhole"), QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r);
+        QCOMPARE(r.finished, QList<int>{0});
+        QCOMPARE(server.requests("/whole").size(), 0);
+        QCOMPARE(readAll(save() + "/t.mp4"), source);
+        QCOMPARE(filesBelow(tmp->path()), QStringList{"save/t.mp4"});
+    }
+
+    // A 2xx answer that is no video fails with its cause; the .part (and its
+    // sidecar) stay exactly as they were, nothing takes the final name and
+    // nothing is recorded.
+    void answerThatIsNoVideo_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("withLength");
+        QTest::addColumn<int>("planted");  // bytes of a .part before the request (0: none, so no Range)
+        const QByteArray page = "<html><body>error</body></html>";
+        const QByteArray json = "{\"status_code\":8,\"status_msg\":\"denied\"}";
+        for (int planted : {0, 30000}) {
+            const QString how = planted ? QStringLiteral(", after a Range request") : QString();
+            auto row = [&](const char *name) { return qPrintable(QString::fromUtf8(name) + how); };
+            QTest::newRow(row("200 empty")) << QByteArray("video/mp4") << QByteArray() << true << planted;
+            QTest::newRow(row("200 empty without a length")) << QByteArray("video/mp4") << QByteArray() << false << planted;
+            QTest::newRow(row("200 text/html")) << QByteArray("text/html; charset=utf-8") << page << true << planted;
+            QTest::newRow(row("200 application/json")) << QByteArray("application/json") << json << true << planted;
+        }
+    }
+    void answerThatIsNoVideo()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, withLength);
+        QFETCH(int, planted);
+        server.serveAnswer("/novideo", 200, contentType, body, withLength);
+        const QByteArray source = RangeServer::body(90000, 9);
+        if (planted)
+            plantPart(QStringLiteral("vnone"), source, planted);
+        const QByteArray partBefore = readAll(save() + "/t.mp4.part");
+        const QByteArray metaBefore = readAll(save() + "/t.mp4.meta");
+        auto d = make({{0, server.url("/novideo?video_id=vnone"), QStringLiteral("t"), QStringLiteral("a")}});
+        const QString db = tmp->path() + QStringLiteral("/history.sqlite");
+        d->setHistoryFile(db);
+        Recorder r(d.get());
+        runToEnd(*d, r);
+        QCOMPARE(r.errors, QList<int>{0});
+        QCOMPARE(r.causes, QStringList{QStringLiteral("平台返回的不是视频")});
+        QCOMPARE(server.requests("/novideo").size(), 1);
+        QCOMPARE(server.requests("/novideo").at(0).range,
+                 planted ? "bytes=" + QByteArray::number(planted) + "-" : QByteArray());
+        QCOMPARE(finalFilesBelow(save()), QStringList());
+        QCOMPARE(readAll(save() + "/t.mp4.part"), partBefore);
+        QCOMPARE(readAll(save() + "/t.mp4.meta"), metaBefore);
+        QCOMPARE(QFileInfo::exists(save() + "/t.mp4.part"), planted > 0);
+        QVERIFY(history::History(db).recordsFor(QStringLiteral("vnone")).isEmpty());
     }
 
     void sidecarRoundTrip()

@@ -70,7 +70,29 @@ RangeServer::~RangeServer()
 void RangeServer::serve(const QString &path, Mode mode, const QByteArray &b)
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    m_videos.insert(path, Video{mode, b, 0});
+    Video v;
+    v.mode = mode;
+    v.body = b;
+    m_videos.insert(path, v);
+}
+
+void RangeServer::serveAnswer(const QString &path, int status, const QByteArray &contentType, const QByteArray &b,
+                              bool withLength)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    Video v;
+    v.mode = Mode::Fixed;
+    v.body = b;
+    v.status = status;
+    v.contentType = contentType;
+    v.withLength = withLength;
+    m_videos.insert(path, v);
+}
+
+void RangeServer::setEtag(const QString &path, const QByteArray &etag)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_videos[path].etag = etag;
 }
 
 QByteArray RangeServer::currentBody(const QString &path) const
@@ -160,7 +182,7 @@ void RangeServer::handle(int fd)
 
     int status = 200;
     QByteArray extra;
-    QByteArray etag = "\"v1\"";
+    QByteArray etag = known ? video.etag : QByteArray("\"v1\"");
     QByteArray content;
     qint64 announced = -1;
     bool drop = false;
@@ -243,6 +265,10 @@ void RangeServer::handle(int fd)
             status = 404;
             content = "gone";
             break;
+        case Mode::Fixed:
+            status = video.status;
+            content = whole;
+            break;
         }
     }
     announced = content.size();
@@ -253,9 +279,11 @@ void RangeServer::handle(int fd)
                               : status == 429 ? "Too Many Requests"
                                               : "Service Unavailable";
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\n";
-    answer += "Content-Type: video/mp4\r\nConnection: close\r\nAccept-Ranges: bytes\r\n";
+    answer += "Content-Type: " + (known ? video.contentType : QByteArray("text/plain")) + "\r\n";
+    answer += "Connection: close\r\nAccept-Ranges: bytes\r\n";
     answer += "ETag: " + etag + "\r\n";
-    answer += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+    if (!known || video.withLength)
+        answer += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     answer += extra + "\r\n";
     if (!sendAll(fd, answer.constData(), size_t(answer.size())))
         return;

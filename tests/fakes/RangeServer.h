@@ -15,6 +15,7 @@
 //   Fail503Twice   503 for the first two requests, then honours ranges
 //   TooMany429     429 with "Retry-After: 1" for the first request, then honours ranges
 //   NotFound       404
+//   Fixed          the same answer whatever was asked (serveAnswer)
 //
 // Every request is recorded (method, path, Range, If-Range).
 #include <QByteArray>
@@ -31,7 +32,7 @@
 
 class RangeServer {
 public:
-    enum class Mode { Honour, Ignore, OtherTotal, Unsatisfiable, DropOnce, DropAlways, Fail503Twice, TooMany429, NotFound };
+    enum class Mode { Honour, Ignore, OtherTotal, Unsatisfiable, DropOnce, DropAlways, Fail503Twice, TooMany429, NotFound, Fixed };
 
     struct Request {
         QString path;
@@ -46,6 +47,14 @@ public:
 
     // The video at path (a path without query); body: its bytes (ETag "v1").
     void serve(const QString &path, Mode mode, const QByteArray &body);
+    // A fixed answer: this status, Content-Type and body to every request,
+    // with a Content-Length or, when withLength is false, a body that ends
+    // with the connection.
+    void serveAnswer(const QString &path, int status, const QByteArray &contentType, const QByteArray &body,
+                     bool withLength = true);
+    // The ETag the path's answers carry (default "v1" in quotes); If-Range
+    // is checked against it.
+    void setEtag(const QString &path, const QByteArray &etag);
     // The body a whole request gets now (for OtherTotal: the changed video).
     QByteArray currentBody(const QString &path) const;
 
@@ -62,9 +71,13 @@ public:
 
 private:
     struct Video {
-        Mode mode;
+        Mode mode = Mode::Honour;
         QByteArray body;
         int served = 0;
+        int status = 200;
+        QByteArray contentType = "video/mp4";
+        QByteArray etag = "\"v1\"";
+        bool withLength = true;
     };
     void loop();
     void handle(int fd);
