@@ -31,8 +31,15 @@ Reelwick::Reelwick(const QString &appDir)
     // 3.
     version = VersionInformation::version;
     // 4.
-    connect(parse, &QPushButton::clicked, this, [this] { dy_single(); });
-    connect(batch_parse, &QPushButton::clicked, this, [this] { dy_batch(); });
+    // While a page's parse runs its button reads "取消" and cancels it.
+    connect(parse, &QPushButton::clicked, this, [this] {
+        if (!cancelParse(parse))
+            dy_single();
+    });
+    connect(batch_parse, &QPushButton::clicked, this, [this] {
+        if (!cancelParse(batch_parse))
+            dy_batch();
+    });
     setUpInputs();
     setUpResultTables();
     // 5. always open on the single-parse page
@@ -166,9 +173,44 @@ void Reelwick::watchParse(QThread *worker, QPushButton *button, QLabel *label, c
 {
     if (!worker || !button)
         return;
-    button->setEnabled(false);
-    m_parses.append({worker, button, label, before});
+    QString buttonText = button->text();
+    for (const RunningParse &p : qAsConst(m_parses))
+        if (p.button == button)
+            buttonText = p.buttonText;
+    button->setText(QStringLiteral("取消"));
+    m_parses.append({worker, button, label, before, buttonText});
     checkParses();
+}
+
+bool Reelwick::parseRunning(QPushButton *button) const
+{
+    for (const RunningParse &p : m_parses)
+        if (p.button == button && p.worker && !p.worker->isFinished())
+            return true;
+    return false;
+}
+
+bool Reelwick::cancelParse(QPushButton *button)
+{
+    if (!parseRunning(button))
+        return false;
+    QString buttonText;
+    QPointer<QLabel> label;
+    for (int i = m_parses.size() - 1; i >= 0; --i) {
+        const RunningParse p = m_parses.at(i);
+        if (p.button != button)
+            continue;
+        m_parses.removeAt(i);
+        buttonText = p.buttonText;
+        label = p.label;
+        if (p.worker)
+            QMetaObject::invokeMethod(p.worker, "cancel", Qt::DirectConnection);
+    }
+    diag::out("已取消");
+    if (label)
+        label->setText(QStringLiteral("已取消"));
+    button->setText(buttonText);
+    return true;
 }
 
 void Reelwick::checkParses()
@@ -188,7 +230,7 @@ void Reelwick::checkParses()
             for (const RunningParse &p : qAsConst(m_parses))
                 if (p.button == ended.button)
                     return;
-            ended.button->setEnabled(true);
+            ended.button->setText(ended.buttonText);
             if (ended.label && ended.label->text() == QStringLiteral("正在解析…"))
                 ended.label->setText(ended.before);
         });

@@ -31,6 +31,7 @@ class QThread;
 class Worker_dy_single;
 class Worker_dy_batach;
 class Downloader;
+class PageQueue;
 
 class Reelwick : public QWidget, public Ui_ReelwickUi {
     Q_OBJECT
@@ -121,6 +122,15 @@ public:
     void retry_failed();
     void retry_failed_batch();
     void open_save_folder();
+    // Before a page's table is emptied: when downloads of that page still
+    // run, asks the user; yes stops them (their rows no longer report into
+    // the table) and gives true, no gives false.
+    bool stopDownloadsOfPage(const QString &source);
+    // Test seam: replaces the question asked by stopDownloadsOfPage (true: clear).
+    std::function<bool()> clearConfirm;
+    // The download queue of one page (made on first use).
+    PageQueue *pageQueue(bool batch);
+    PageQueue *m_queues[2] = {nullptr, nullptr};
     // Test seam: replaces QDesktopServices::openUrl for open_save_folder.
     std::function<bool(const QUrl &)> folderOpener;
 
@@ -134,12 +144,16 @@ public:
     // Keeps a replaced worker alive until its thread ends, then frees it.
     void retireThread(QThread *thread);
     void sweepRetired();
-    // A page's parse button is disabled while that page's worker runs; a
-    // short GUI-thread check gives it back once the worker has ended.
+    // A page's parse button reads "取消" while that page's worker runs; a
+    // short GUI-thread check gives it its text back once the worker has ended.
     // A worker that ends without a word of its own leaves the label as it
     // was before the parse (never a stale "正在解析…").
     void watchParse(QThread *worker, QPushButton *button, QLabel *label, const QString &before);
     void checkParses();
+    // A parse of the page whose button this is still runs.
+    bool parseRunning(QPushButton *button) const;
+    // Cancels the page's running parses ("已取消"); false when none runs.
+    bool cancelParse(QPushButton *button);
     // True while a download of either page still has rows to finish.
     bool downloadsRunning() const;
     // Stops downloads and waits for every worker thread (used when closing).
@@ -158,6 +172,7 @@ public:
         QPointer<QPushButton> button;
         QPointer<QLabel> label;
         QString before;   // the label's text before the parse began
+        QString buttonText;  // the button's own text ("解析")
     };
     QList<RunningParse> m_parses;          // running parses of both pages
     bool m_parseCheckArmed = false;

@@ -13,6 +13,12 @@ void Reelwick::dy_batch()
 {
     // The page says at once that it works, before any request is made.
     const QString before = label_7->text();
+    // Bounds that could list nothing are refused before any request.
+    if (batchdates::boundsReversed(dateEdit->date(), dateEdit_2->date())) {
+        diag::out(batchdates::reversedBoundsText());
+        label_7->setText(batchdates::reversedBoundsText());
+        return;
+    }
     try {
         label_7->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_batach(lineEdit_5, label_7, dateEdit, dateEdit_2);

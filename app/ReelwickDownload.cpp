@@ -2,7 +2,9 @@
 #include "base/Profile.h"
 #include "app/Reelwick.h"
 #include "base/diag.h"
+#include "app/PageQueue.h"
 #include "download/Downloader.h"
+#include "download/History.h"
 #include "parsing/PlatformProfile.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QUrl>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QPointer>
@@ -118,7 +121,6 @@ void showDownloading(QTableWidget *table, int row, int column, int percentage)
         table->setItem(row, column, item);
     }
     item->setText(text);
-    item->setToolTip(text);
 }
 
 // A failed row's status cell says why in its tooltip.
@@ -150,16 +152,42 @@ void setBarValue(QProgressBar *bar, int value)
 
 void launch(Reelwick *w, const Page &page)
 {
+    const bool batch = page.table == w->tableWidget_3;
+    PageQueue *queue = w->pageQueue(batch);
+    PageQueue *other = w->pageQueue(!batch);
     try {
         // 1. a fresh copy of the download header set for this download
         const net::Headers headers = platform::downloadHeaders(Profile::current());
         // 2.
-        const std::optional<SelectionList> selection = w->check_selected_checkboxes(page.table);
+        std::optional<SelectionList> selection = w->check_selected_checkboxes(page.table);
         if (selection && selection->isEmpty()) {
             // Nothing ticked: say so and start nothing.
             diag::out("未选择任何视频");
             page.label->setText(QStringLiteral("未选择任何视频"));
             return;
+        }
+        // One queue per page: a row queued or downloading is not started
+        // again, nor a row of a video that either page is fetching.
+        int already = 0;
+        if (selection) {
+            SelectionList fresh;
+            fresh.reserve(selection->size());
+            for (const SelectionEntry &e : qAsConst(*selection)) {
+                const QString video = history::videoKey(e.url);
+                if (queue->isActive(e.row) || queue->hasVideo(video) || other->hasVideo(video))
+                    ++already;
+                else
+                    fresh.append(e);
+            }
+            selection = std::move(fresh);
+        }
+        const QString alreadyText = QStringLiteral("%1 个视频已在下载中").arg(already);
+        if (already > 0) {
+            diag::out(alreadyText);
+            if (selection->isEmpty()) {
+                queue->notice(alreadyText);
+                return;
+            }
         }
         // 3. a replaced worker that still runs keeps going and is freed when it ends
         auto *worker = new Downloader(selection, w->spinBox_th, w->lineEdit_2, headers, w->serial_checkbox,
@@ -168,11 +196,11 @@ void launch(Reelwick *w, const Page &page)
         w->downloader = worker;
         if (previous)
             w->retireThread(previous);
-        // 4. the worker sends its signals from the GUI thread
-        QObject::connect(worker, &Downloader::progress_updated, w, page.progress);
+        // 4. the worker sends its signals from the GUI thread; the page's bar
+        // follows the whole run (the queue), not each file's percentage
         QObject::connect(worker, &Downloader::download_finished, w, page.finished);
         QObject::connect(worker, &Downloader::error_downlaod, w, page.failed);
-        configureDownload(w, worker, page.table == w->tableWidget_3);
+        configureDownload(w, worker, batch);
         QTableWidget *table = page.table;
         const int column = page.statusColumn;
         QObject::connect(worker, &Downloader::row_progress, w, [table, column](int row, int percentage) {
@@ -181,14 +209,9 @@ void launch(Reelwick *w, const Page &page)
         QObject::connect(worker, &Downloader::row_ended, w, [table, column](int row, int end, const QString &cause) {
             showCause(table, row, column, end, cause);
         });
-        // The end is announced once the worker's last signal has been delivered.
-        const QPointer<Downloader> self(worker);
-        const auto poll = page.poll;
-        QObject::connect(worker, &Downloader::all_delivered, w, [w, self, poll] {
-            if (self && w->downloader == self)
-                (w->*poll)();
-        });
-        page.bar->setValue(0);
+        queue->add(worker, selection ? *selection : SelectionList());
+        if (already > 0)
+            queue->notice(alreadyText);
         // 5.
         worker->start_download();
         w->trackThread(worker);
@@ -201,6 +224,12 @@ void launch(Reelwick *w, const Page &page)
         w->check_downloaders_timer = timer;
         QObject::connect(w, &QObject::destroyed, timer, &QObject::deleteLater);
         QObject::connect(timer, &QTimer::timeout, w, page.poll);
+        // The poll ends with the page's run.
+        const QPointer<QTimer> heldTimer(timer);
+        QObject::connect(queue, &PageQueue::runEnded, timer, [w, heldTimer, poll = page.poll] {
+            if (heldTimer && w->check_downloaders_timer == heldTimer)
+                (w->*poll)();
+        });
         // 7.
         timer->start(1000);
     } catch (...) {
@@ -209,19 +238,14 @@ void launch(Reelwick *w, const Page &page)
     }
 }
 
-void poll(Reelwick *w, QLabel *label)
+// The poll stops once its page's run has ended; the queue has announced the
+// end (the page's counts, stopped rows apart).
+void poll(Reelwick *w, bool batch, QLabel *label)
 {
     try {
-        // The end is told only once every row's final status has been
-        // delivered, and only by the poll still running.
-        Downloader *worker = w->downloader;
         QTimer *timer = w->check_downloaders_timer;
-        if (worker && worker->allDelivered() && timer && timer->isActive()) {
+        if (timer && timer->isActive() && !w->pageQueue(batch)->running())
             timer->stop();
-            diag::out("所有下载器已完成任务。");
-            label->setText(QStringLiteral("所有下载器已完成任务。")
-                           + QStringLiteral("（成功 %1，失败 %2）").arg(worker->succeeded()).arg(worker->failed()));
-        }
     } catch (...) {
         diag::out("检查下载器完成数量错误");
         label->setText(QStringLiteral("检查下载器完成数量错误"));
@@ -275,9 +299,18 @@ void Reelwick::start_download() { launch(this, singlePage(this)); }
 
 void Reelwick::start_download_dy_batch() { launch(this, batchPage(this)); }
 
-void Reelwick::check_downloaders() { poll(this, label_3); }
+void Reelwick::check_downloaders() { poll(this, false, label_3); }
 
-void Reelwick::check_downloaders_batch() { poll(this, label_7); }
+void Reelwick::check_downloaders_batch() { poll(this, true, label_7); }
+
+PageQueue *Reelwick::pageQueue(bool batch)
+{
+    PageQueue *&q = m_queues[batch ? 1 : 0];
+    if (!q)
+        q = batch ? new PageQueue(tableWidget_3, kBatchStatusColumn, label_7, progressBar_3, this)
+                  : new PageQueue(tableWidget, kSingleStatusColumn, label_3, progressBar, this);
+    return q;
+}
 
 void Reelwick::update_progress(int progress)
 {
@@ -416,6 +449,39 @@ void addDownloadActions(Reelwick *w, QMenu *menu, bool batch)
 
 } // namespace
 
+bool Reelwick::stopDownloadsOfPage(const QString &source)
+{
+    QList<Downloader *> running;
+    for (const QPointer<QThread> &t : qAsConst(m_threads)) {
+        auto *d = qobject_cast<Downloader *>(t.data());
+        if (d && d->source() == source && !d->allDelivered())
+            running.append(d);
+    }
+    if (running.isEmpty())
+        return true;
+    const QString question = QStringLiteral("仍有下载未完成，清除列表会停止这些下载，确定吗？");
+    const bool yes = clearConfirm ? clearConfirm()
+                                  : QMessageBox::question(this, QStringLiteral("提示"), question,
+                                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                                        == QMessageBox::Yes;
+    if (!yes)
+        return false;
+    for (Downloader *d : qAsConst(running)) {
+        // The rows are about to go: what the stopped downloads still say
+        // about them must not land in rows added later.
+        QObject::disconnect(d, &Downloader::progress_updated, this, nullptr);
+        QObject::disconnect(d, &Downloader::download_finished, this, nullptr);
+        QObject::disconnect(d, &Downloader::error_downlaod, this, nullptr);
+        QObject::disconnect(d, &Downloader::row_ended, this, nullptr);
+        QObject::disconnect(d, &Downloader::row_retrying, this, nullptr);
+        QObject::disconnect(d, &Downloader::row_progress, this, nullptr);
+        d->stop();
+    }
+    pageQueue(source == QStringLiteral("batch"))->abandon();
+    diag::out("停止下载", source);
+    return true;
+}
+
 void Reelwick::stop_download() { stopPage(this, QStringLiteral("single")); }
 
 void Reelwick::stop_download_batch() { stopPage(this, QStringLiteral("batch")); }
@@ -434,10 +500,16 @@ void Reelwick::retry_failed_batch()
 
 void Reelwick::open_save_folder()
 {
-    const QUrl folder = QUrl::fromLocalFile(lineEdit_2->text());
-    const bool opened = folderOpener ? folderOpener(folder) : QDesktopServices::openUrl(folder);
-    if (!opened)
-        diag::out("打开保存文件夹失败", lineEdit_2->text());
+    // The folder as an absolute path: a folder written relative to where the
+    // program was started means nothing to the desktop's file manager.
+    const QString folder = history::canonicalPath(lineEdit_2->text());
+    const QUrl url = QUrl::fromLocalFile(folder);
+    const bool opened = folderOpener ? folderOpener(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        diag::out("打开保存文件夹失败", folder);
+        QLabel *label = stackedWidget->currentIndex() == 2 ? label_7 : label_3;
+        label->setText(QStringLiteral("无法打开文件夹：") + folder);
+    }
 }
 
 void Reelwick::download_retrying(int row, int attempt)

@@ -2,6 +2,8 @@
 // per column. Element 0 of a row data list is a placeholder and never shown.
 #include "app/Reelwick.h"
 #include "base/diag.h"
+#include "parsing/BatchDates.h"
+#include "ui/TodayCalendar.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -74,10 +76,16 @@ void Reelwick::setUpResultTables()
 
 void Reelwick::setUpInputs()
 {
-    // Enter in an input line does what its "解析" button does (nothing while
-    // the button is disabled).
-    connect(lineEdit, &QLineEdit::returnPressed, parse, &QPushButton::click);
-    connect(lineEdit_5, &QLineEdit::returnPressed, batch_parse, &QPushButton::click);
+    // Enter in an input line starts a parse as its "解析" button does; while
+    // the page's parse runs it does nothing (only the button cancels).
+    connect(lineEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!parseRunning(parse))
+            parse->click();
+    });
+    connect(lineEdit_5, &QLineEdit::returnPressed, this, [this] {
+        if (!parseRunning(batch_parse))
+            batch_parse->click();
+    });
     // A pasted text of a megabyte or more is taken whole.
     constexpr int kMaxPaste = 4 * 1024 * 1024;
     lineEdit->setMaxLength(kMaxPaste);
@@ -86,6 +94,7 @@ void Reelwick::setUpInputs()
     for (QDateEdit *edit : {dateEdit, dateEdit_2}) {
         edit->setDisplayFormat(QStringLiteral("yyyy/M/d"));
         edit->setCalendarPopup(true);
+        edit->setCalendarWidget(new TodayCalendar(batchdates::editorDefaultDate()));
     }
 }
 
@@ -108,6 +117,16 @@ void Reelwick::add_row(const QStringList &data, QTableWidget *table)
     }
 }
 
-void Reelwick::clear() { tableWidget->setRowCount(0); }
+// A table whose rows still download is emptied only when the user agrees;
+// its downloads are stopped then (each keeps its .part for a later try).
+void Reelwick::clear()
+{
+    if (stopDownloadsOfPage(QStringLiteral("single")))
+        tableWidget->setRowCount(0);
+}
 
-void Reelwick::clear_batch() { tableWidget_3->setRowCount(0); }
+void Reelwick::clear_batch()
+{
+    if (stopDownloadsOfPage(QStringLiteral("batch")))
+        tableWidget_3->setRowCount(0);
+}

@@ -1,4 +1,5 @@
 #include "app/Reelwick.h"
+#include "app/QtTranslations.h"
 #include "app/StartupEnvironment.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     StartupEnvironment environment;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    loadQtTranslations(&app);
     // Names the user's data folder (QStandardPaths::AppDataLocation) that an
     // installed program keeps its working folders in.
     QCoreApplication::setApplicationName(QStringLiteral("Reelwick"));

@@ -55,6 +55,32 @@ Downloader::Downloader(std::optional<SelectionList> urls_and_names_, QSpinBox *s
       m_self(this),
       m_retryScale(g_defaultRetryScale.load())
 {
+    if (urls_and_names) {
+        m_rowBytes = std::make_unique<RowBytes[]>(std::size_t(urls_and_names->size()));
+        for (int i = 0; i < urls_and_names->size(); ++i)
+            m_rowBytesAt.insert(urls_and_names->at(i).row, i);
+    }
+}
+
+bool Downloader::rowBytes(int row, qint64 *done, qint64 *total) const
+{
+    const auto it = m_rowBytesAt.constFind(row);
+    if (it == m_rowBytesAt.constEnd())
+        return false;
+    const RowBytes &b = m_rowBytes[std::size_t(*it)];
+    *total = b.total.load(std::memory_order_relaxed);
+    *done = b.done.load(std::memory_order_relaxed);
+    return true;
+}
+
+void Downloader::setRowBytes(int row, qint64 done, qint64 total)
+{
+    const auto it = m_rowBytesAt.constFind(row);
+    if (it == m_rowBytesAt.constEnd())
+        return;
+    RowBytes &b = m_rowBytes[std::size_t(*it)];
+    b.total.store(total, std::memory_order_relaxed);
+    b.done.store(done, std::memory_order_relaxed);
 }
 
 void Downloader::setDefaultRetryTimeScale(double scale) { g_defaultRetryScale.store(scale); }
@@ -138,7 +164,12 @@ void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
     {
         std::lock_guard<std::mutex> locker(m_endLock);
         index = m_ends.size();
-        m_ends.append(EndRecord{row, end, outcome::cause(result)});
+        // A failure always says why: its cause in the user's words or, for a
+        // kind that has none (a dropped connection), the technical text.
+        QString cause = outcome::cause(result);
+        if (cause.isEmpty() && end == Failed)
+            cause = result.detail;
+        m_ends.append(EndRecord{row, end, cause});
     }
     push(EndEvent, row, index);
 }
@@ -409,7 +440,9 @@ QString Downloader::file_is_subfolders()
 
 QString Downloader::claimKey(const QString &path)
 {
-    const QString key = QDir::cleanPath(path);
+    // One key per file, however its folder was written (relative, through a
+    // link): the form the history keeps.
+    const QString key = history::canonicalPath(path);
     const QString folder = QFileInfo(key).path();
     bool folded = false;
     bool known = false;
@@ -544,9 +577,12 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
     QString error;
 
     try {
-        // 1. Already on disk: the history knows the file and it is whole, or
-        //    another row of this download fetches the same video.
-        if (skip) {
+        // 1. Already on disk: another row of this download fetches the same
+        //    video (rows of one play address's video never write two
+        //    files), or, when skipping, the history knows the file and it is
+        //    whole. An address without a video id names no video: its rows
+        //    are taken apart unless skipping.
+        if (skip || video != url) {
             const VideoTurn turn = takeVideo(video);
             if (turn == VideoTurn::Leave)
                 return;
@@ -556,7 +592,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
                 return;
             }
             ownsVideo = true;
-            if (m_history) {
+            if (skip && m_history) {
                 if (const std::optional<history::Record> known = m_history->existingFile(video)) {
                     diag::out(QStringLiteral("已存在"), row, known->path);
                     releaseVideo(video, true);
@@ -589,6 +625,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         request.options.abort = &m_abort;
         request.running = [this] { return is_running.load(); };
         request.progress = [this, row](int percentage) { reportProgress(row, percentage); };
+        request.bytes = [this, row](qint64 written, qint64 total) { setRowBytes(row, written, total); };
         request.delivered = [this] { flushProgress(); };
         request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
         for (int attempt = 1;; ++attempt) {

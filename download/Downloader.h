@@ -80,6 +80,10 @@ public:
     // failure (Failed, Stopped).
     int succeeded() const { return m_succeeded; }
     int failed() const { return m_failed; }
+    // Any thread: a row's bytes in its file so far and the file's whole size
+    // (negative until the answer announces it); false for a row that is not
+    // in this download.
+    bool rowBytes(int row, qint64 *done, qint64 *total) const;
 
     const std::optional<SelectionList> urls_and_names;
     std::atomic<bool> is_running{true};
@@ -159,6 +163,15 @@ private:
     int m_succeeded = 0;
     int m_failed = 0;
     bool m_delivered = false;
+
+    // Each selected row's bytes, written by its download thread.
+    struct RowBytes {
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{-1};
+    };
+    std::unique_ptr<RowBytes[]> m_rowBytes;
+    QHash<int, int> m_rowBytesAt;  // row -> index; fixed at construction
+    void setRowBytes(int row, qint64 done, qint64 total);
 
     RunGate m_gate;  // held by run(); passed by the destructor
     // Reserves a final path for one file of this download: the first of

@@ -3,6 +3,7 @@
 #include "base/diag.h"
 #include "download/FilePlacement.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDatabase>
@@ -48,9 +49,31 @@ const QList<QPair<QString, QString>> &columns()
     return cols;
 }
 
+// Rows of a history before version 2 may hold paths relative to where the
+// program was started; they are taken as relative to the working folder.
+void absolutePaths(QSqlQuery &q, QSqlDatabase &db, const QString &base)
+{
+    QList<QPair<qint64, QString>> relative;
+    exec(q, QStringLiteral("SELECT id, path FROM downloads"));
+    while (q.next()) {
+        const QString path = q.value(1).toString();
+        if (!path.isEmpty() && QFileInfo(path).isRelative())
+            relative.append({q.value(0).toLongLong(), path});
+    }
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE downloads SET path = ? WHERE id = ?")))
+        throw DbError(update.lastError().text().toStdString());
+    for (const auto &row : relative) {
+        update.addBindValue(canonicalPath(base + QLatin1Char('/') + row.second));
+        update.addBindValue(row.first);
+        if (!update.exec())
+            throw DbError(update.lastError().text().toStdString());
+    }
+}
+
 // Creates the schema, or brings an older one up to date in place: missing
-// columns are added, the rows kept.
-void ensureSchema(QSqlDatabase &db)
+// columns are added, relative paths made absolute, the rows kept.
+void ensureSchema(QSqlDatabase &db, const QString &base)
 {
     QSqlQuery q(db);
     exec(q, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -74,6 +97,8 @@ void ensureSchema(QSqlDatabase &db)
             if (!present.contains(c.first))
                 exec(q, QStringLiteral("ALTER TABLE downloads ADD COLUMN ") + c.first + QLatin1Char(' ') + c.second);
         exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS downloads_video ON downloads(video_id)"));
+        if (version < 2)
+            absolutePaths(q, db, base);
         exec(q, QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
         if (!db.commit())
             throw DbError(db.lastError().text().toStdString());
@@ -84,6 +109,17 @@ void ensureSchema(QSqlDatabase &db)
 }
 
 } // namespace
+
+QString canonicalPath(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
+}
 
 QString videoKey(const QString &url)
 {
@@ -195,7 +231,10 @@ bool History::withDatabase(const std::function<void(QSqlDatabase &)> &work)
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
             }
             if (!m_ready) {
-                ensureSchema(db);
+                // The working folder: the one whose config_setting holds the file.
+                QDir base = QFileInfo(m_file).absoluteDir();
+                base.cdUp();
+                ensureSchema(db, base.absolutePath());
                 m_ready = true;
             }
             work(db);
@@ -215,7 +254,7 @@ QList<Record> History::recordsFor(const QString &videoId) { return select(QStrin
 
 std::optional<Record> History::latestAt(const QString &path)
 {
-    const QList<Record> got = select(QStringLiteral("path"), path, 1);
+    const QList<Record> got = select(QStringLiteral("path"), canonicalPath(path), 1);
     if (got.isEmpty())
         return std::nullopt;
     return got.first();
@@ -262,7 +301,7 @@ bool History::add(const Record &r)
         q.addBindValue(r.awemeId.isEmpty() ? QVariant(QVariant::String) : QVariant(r.awemeId));
         q.addBindValue(r.title);
         q.addBindValue(r.author);
-        q.addBindValue(r.path);
+        q.addBindValue(canonicalPath(r.path));
         q.addBindValue(r.size);
         q.addBindValue(r.finishedAt);
         q.addBindValue(r.source);

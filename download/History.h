@@ -23,14 +23,16 @@ class QSqlDatabase;
 namespace history {
 
 // Version of the schema this program writes (PRAGMA user_version).
-constexpr int kSchemaVersion = 1;
+// 2: every path is absolute (rows of version 1 and before may hold a path
+// relative to the folder the program was started from).
+constexpr int kSchemaVersion = 2;
 
 struct Record {
     QString videoId;
     QString awemeId;     // empty when not known
     QString title;
     QString author;
-    QString path;        // the final path
+    QString path;        // the final path, absolute (see canonicalPath)
     qint64 size = 0;     // bytes
     qint64 finishedAt = 0;  // epoch seconds
     QString source;      // "single" or "batch"
@@ -40,8 +42,15 @@ struct Record {
 // itself when it has none.
 QString videoKey(const QString &url);
 
+// A path in the form the history keeps: absolute, its folder's symbolic links
+// resolved when the folder exists, "." and ".." taken out.
+QString canonicalPath(const QString &path);
+
 class History {
 public:
+    // The history file; a relative path of an older history is resolved
+    // against the folder that holds the file's folder (the working folder
+    // whose config_setting holds it).
     explicit History(QString file);
     // Closes the connection (waits for a call under way).
     ~History();
@@ -54,7 +63,8 @@ public:
 
     // The records of a video, newest first (none when the history is unusable).
     QList<Record> recordsFor(const QString &videoId);
-    // Adds one record in its own transaction; false when it was not stored.
+    // Adds one record in its own transaction, its path made canonical; false
+    // when it was not stored.
     bool add(const Record &record);
 
     // The newest record for a path, whatever its video.

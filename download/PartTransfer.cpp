@@ -88,6 +88,7 @@ TryResult fetchOnce(const TryRequest &req)
         bool checkLength = false;
         qint64 total = 0;
         qint64 written = 0;        // bytes in the .part
+        qint64 announced = -1;     // the whole body's size, when known
         QFile file;
         WriteBehind writeBehind(file);  // the forcing before the rename finds the bytes on their way
 
@@ -144,6 +145,9 @@ TryResult fetchOnce(const TryRequest &req)
                 written = p.offset;
                 haveMeta = true;
                 checkLength = true;
+                announced = total;
+                if (req.bytes)
+                    req.bytes(written, announced);
                 return true;
             }
             // A whole body, from zero.
@@ -160,6 +164,10 @@ TryResult fetchOnce(const TryRequest &req)
             }
             fresh = true;
             freshMeta = metaFor(req.video, head.headers);
+            if (head.hasHeader("content-length"))
+                announced = total;
+            if (req.bytes)
+                req.bytes(0, announced);
             return true;
         };
         const auto onChunk = [&](const char *data, qint64 size) -> bool {
@@ -187,6 +195,8 @@ TryResult fetchOnce(const TryRequest &req)
             written += size;
             writeBehind.wrote(size);
             req.progress(naming::percentage(written, total));
+            if (req.bytes)
+                req.bytes(written, announced);
             return true;
         };
 

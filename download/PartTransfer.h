@@ -25,6 +25,10 @@ struct TryRequest {
     net::Options options;
     std::function<bool()> running;                    // false: stop before the next chunk
     std::function<void(int percentage)> progress;     // after every non-empty chunk
+    // The bytes in the .part and the body's whole size (negative: not
+    // announced), once the answer is taken and after every non-empty chunk
+    // (may be empty).
+    std::function<void(qint64 written, qint64 total)> bytes;
     // After the chunks of one delivery from the connection, and once at the
     // end of the try: what progress gathered may be handed on (may be empty).
     std::function<void()> delivered;

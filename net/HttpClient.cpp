@@ -35,6 +35,8 @@ outcome::Kind kindOfCurlCode(int code, const char *errbuf)
     }
     case CURLE_OPERATION_TIMEDOUT:
         return Kind::TimedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return Kind::TooManyRedirects;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:

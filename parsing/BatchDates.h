@@ -11,6 +11,16 @@ namespace batchdates {
 // editor it means "no newer bound".
 inline QDate editorDefaultDate() { return QDate(2000, 1, 1); }
 
+// True when a newer bound was picked and lies before the older bound: such a
+// listing could hold nothing, and is refused before any request.
+inline bool boundsReversed(const QDate &newer, const QDate &older)
+{
+    return newer.isValid() && older.isValid() && newer != editorDefaultDate() && newer < older;
+}
+
+// The page's words for reversed bounds.
+inline QString reversedBoundsText() { return QStringLiteral("新时间线早于旧时间线，请检查日期"); }
+
 // Epoch milliseconds of 00:00 local time on the date (the first valid
 // instant of the day where midnight is skipped by a clock change).
 // Nothing for an invalid date.

@@ -56,6 +56,9 @@ public slots:
     // Ends the listing early (used when the window closes): running requests
     // end, pauses end, no further page is requested.
     void stop();
+    // GUI thread: stops the listing at the user's word; from then on the
+    // worker writes nothing into its label (the pages already listed stay).
+    void cancel();
 
 signals:
     void result_batch_Dou(BatchEntries entries, QString author);
@@ -66,6 +69,9 @@ protected:
 private:
     RunGate m_gate;  // held by run(); passed by the destructor
     bool stopping() const;
+    // Sets the page's status label (not after a cancel).
+    void notify(const QString &text) const;
+    std::atomic<bool> m_cancelled{false};
     // Sleeps up to ms, in short steps; false when the wait ended early because of a stop.
     bool pause(int ms) const;
     QString readLine() const;

@@ -29,6 +29,12 @@ Worker_dy_single::Worker_dy_single(QLineEdit *lineEdit, QLabel *lable_3_notify)
 
 void Worker_dy_single::stop() { m_abort = true; }
 
+void Worker_dy_single::cancel()
+{
+    m_cancelled = true;
+    stop();
+}
+
 Worker_dy_single::~Worker_dy_single() { m_gate.pass(); }
 
 void Worker_dy_single::run()
@@ -49,7 +55,15 @@ void Worker_dy_single::say(const QString &line) const
     diag::out(line);
 }
 
-void Worker_dy_single::notify(const QString &text) const { gui::setText(lable_3_notify, text); }
+void Worker_dy_single::notify(const QString &text) const
+{
+    // Applied on the GUI thread, where a cancel is made: nothing said after
+    // the cancel reaches the label.
+    gui::postTo(QPointer<Worker_dy_single>(const_cast<Worker_dy_single *>(this)), [text](Worker_dy_single *self) {
+        if (!self->m_cancelled && self->lable_3_notify)
+            self->lable_3_notify->setText(text);
+    });
+}
 
 void Worker_dy_single::Judger()
 {
@@ -195,7 +209,8 @@ void Worker_dy_single::deliver(const std::optional<QString> &R)
 
     // Sent from the GUI thread, after the texts handed over before it.
     gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title](Worker_dy_single *self) {
-        emit self->result_signal_Dou(author, downloadAddress, title);
+        if (!self->m_cancelled)
+            emit self->result_signal_Dou(author, downloadAddress, title);
     });
 
     // A row that can be downloaded is a finished parse; one without a video

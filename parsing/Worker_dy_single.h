@@ -48,6 +48,9 @@ public slots:
     // Ends a request in flight at once (used when the window closes); the
     // parse then ends through its failure path.
     void stop();
+    // GUI thread: ends the parse at the user's word; from then on the worker
+    // writes nothing into its label and adds no row.
+    void cancel();
 
 protected:
     void run() override;
@@ -69,4 +72,5 @@ private:
     long m_detailStatus = 0;      // status of the detail answer (for stdout only)
     Profile m_profile;
     std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_cancelled{false};
 };

@@ -11,6 +11,7 @@ PKGS=(
   libcpp-httplib-dev libssl-dev openssl
   xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wqy-microhei
   clang libclang-rt-14-dev
+  qttranslations5-l10n                   # qtbase_zh_CN.qm: the toolkit's standard buttons in Chinese
 )
 
 # The real-window download benchmark (bench/real_download.sh) also needs an

@@ -393,15 +393,16 @@ private slots:
         const QPointer<Worker_dy_single> first = w->Workerdy;
         QVERIFY(first);
         QCOMPARE(w->label_3->text(), QStringLiteral("正在解析…"));
-        QVERIFY(!w->parse->isEnabled());
+        QVERIFY(!(w->parse->text() == QStringLiteral("解析")));
         QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo("/aweme/v1/web/aweme/detail/").size(), 1, 15000);
-        QVERIFY(!w->parse->isEnabled());
-        // Neither Enter nor the button starts a second parse meanwhile.
+        QVERIFY(!(w->parse->text() == QStringLiteral("解析")));
+        // Enter starts no second parse meanwhile (the button, which reads
+        // "取消", would cancel this one).
         QTest::keyClick(w->lineEdit, Qt::Key_Return);
-        w->parse->click();
         QCOMPARE(w->Workerdy, first);
+        QCOMPARE(w->parse->text(), QStringLiteral("取消"));
         fake.release();
-        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->parse->text() == QStringLiteral("解析")), 15000);
         QVERIFY(!first || first->isFinished());
         QCOMPARE(w->tableWidget->rowCount(), 1);
 
@@ -409,8 +410,8 @@ private slots:
         w->lineEdit->setText("no address here");
         w->parse->click();
         QVERIFY(w->Workerdy != first);
-        QVERIFY(!w->parse->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
+        QVERIFY(!(w->parse->text() == QStringLiteral("解析")));
+        QTRY_VERIFY_WITH_TIMEOUT((w->parse->text() == QStringLiteral("解析")), 15000);
         QCOMPARE(w->tableWidget->rowCount(), 1);
 
         // The batch page, started with Enter.
@@ -418,9 +419,9 @@ private slots:
         QTest::keyClick(w->lineEdit_5, Qt::Key_Enter);
         QVERIFY(w->workerdy_batch);
         QCOMPARE(w->label_7->text(), QStringLiteral("正在解析…"));
-        QVERIFY(!w->batch_parse->isEnabled());
-        QVERIFY(w->parse->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(w->batch_parse->isEnabled(), 15000);
+        QVERIFY(!(w->batch_parse->text() == QStringLiteral("解析")));
+        QVERIFY((w->parse->text() == QStringLiteral("解析")));
+        QTRY_VERIFY_WITH_TIMEOUT((w->batch_parse->text() == QStringLiteral("解析")), 15000);
         QVERIFY(!w->workerdy_batch || w->workerdy_batch->isFinished());
     }
 

@@ -583,6 +583,50 @@ private slots:
         QCOMPARE(signer.requests().size(), 0);
     }
 
+    // A newer bound before the older one is refused at once: no worker, no
+    // request, the button stays usable. Equal or unpicked bounds go ahead.
+    void reversedDatesAreRefused()
+    {
+        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(1, "r"), 0));
+        openWindow();
+        diag::Capture cap;
+        startBatch(profileAddress(), QDate(2023, 1, 1), QDate(2023, 6, 1));
+        QCOMPARE(w->label_7->text(), QStringLiteral("新时间线早于旧时间线，请检查日期"));
+        QVERIFY(!w->workerdy_batch);
+        QVERIFY((w->batch_parse->text() == QStringLiteral("解析")));
+        QCOMPARE(signer.requests().size(), 0);
+        QCOMPARE(posts.pageRequests().size(), 0);
+        QVERIFY(!batchdates::boundsReversed(QDate(2023, 6, 1), QDate(2023, 6, 1)));
+        QVERIFY(!batchdates::boundsReversed(batchdates::editorDefaultDate(), QDate(2023, 6, 1)));
+        startBatch(profileAddress(), QDate(2023, 6, 1), QDate(2023, 1, 1));
+        QVERIFY(w->workerdy_batch);
+        waitDone();
+    }
+
+    // "取消" during a listing stops it at once; the rows listed so far stay.
+    void cancelKeepsTheRowsListedSoFar()
+    {
+        const qint64 next = 1706000000000;
+        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(2, "c"), next));
+        // The next page keeps answering "busy", and the worker keeps trying.
+        posts.setPage(next, FakePostList::pageJson(FakePostList::videos(2, "d"), 0), 1000);
+        openWindow({{"network/page_tries", "1000"}, {"network/page_pause_ms", "100"}});
+        startBatch(profileAddress());
+        const QPointer<Worker_dy_batach> worker = w->workerdy_batch;
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget_3->rowCount(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(posts.pageRequests().size() >= 3, 10000);
+        QCOMPARE(w->batch_parse->text(), QStringLiteral("取消"));
+        w->batch_parse->click();
+        QCOMPARE(w->label_7->text(), QStringLiteral("已取消"));
+        QCOMPARE(w->batch_parse->text(), QStringLiteral("解析"));
+        QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), 5000);
+        gui::flush();
+        const int asked = posts.pageRequests().size();
+        QCOMPARE(w->label_7->text(), QStringLiteral("已取消"));
+        QCOMPARE(w->tableWidget_3->rowCount(), 2);
+        QCOMPARE(posts.pageRequests().size(), asked);
+    }
+
     void secondPressReplacesTheWorker()
     {
         posts.setPage(0, FakePostList::pageJson(FakePostList::videos(2, "t"), 0));

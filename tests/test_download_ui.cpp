@@ -5,6 +5,7 @@
 #include "support/TableCells.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
+#include "download/RunProgress.h"
 #include "fakes/FakeServer.h"
 #include "support/TestEnv.h"
 
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QtTest>
 #include <atomic>
@@ -39,6 +42,8 @@ class DownloadUiTest : public QObject {
     FakeServer tls;
     ReleaseGate release;
     ReleaseGate pace;  // the paced video goes at full speed once open
+    ReleaseGate hold;  // the held videos go 1 KiB per 10 ms until open
+    std::atomic<int> flakyCalls{0};
     std::unique_ptr<TestAppDir> dir;
     std::unique_ptr<Reelwick> w;
 
@@ -94,12 +99,47 @@ private slots:
         serveSlowVideo(s, "/slow", release);
         // 400 KiB, paced until the test has seen it under way.
         servePacedVideo(s, "/paced", 400, 'p', pace);
+        // n KiB, slow while the gate is shut, full speed once it opens.
+        s.Get(R"(/held/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+            res.set_content_provider(std::stoul(req.matches[1].str()) * 1024, "video/mp4",
+                                     [this](size_t, size_t length, httplib::DataSink &sink) {
+                                         hold.waitFor(std::chrono::milliseconds(10));
+                                         const std::string piece(std::min<size_t>(1024, length), 'h');
+                                         sink.write(piece.data(), piece.size());
+                                         return true;
+                                     });
+        });
+        // 503 on the first request, then 50 KiB.
+        s.Get("/flaky", [this](const httplib::Request &, httplib::Response &res) {
+            if (flakyCalls++ == 0) {
+                res.status = 503;
+                res.set_content("busy", "text/plain");
+                return;
+            }
+            res.set_content(std::string(50 * 1024, 'f'), "video/mp4");
+        });
+        s.Get("/always503", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 503;
+            res.set_content("busy", "text/plain");
+        });
+        // Announces 20 KiB and drops the connection after 4.
+        s.Get("/drop", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(20 * 1024, "video/mp4", [](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset >= 4 * 1024)
+                    return false;
+                const std::string piece(1024, 'd');
+                sink.write(piece.data(), piece.size());
+                return true;
+            });
+        });
+        s.Get("/loop", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/loop"); });
         tls.start();
     }
     void cleanupTestCase()
     {
         release.open();
         pace.open();
+        hold.open();
         tls.stop();
     }
 
@@ -107,6 +147,9 @@ private slots:
     {
         dir = std::make_unique<TestAppDir>();
         dir->writeProfile({{"platform/web_host", tls.host()}});
+        hold.close();
+        flakyCalls = 0;
+        Downloader::setDefaultRetryTimeScale(0.01);
         w = std::make_unique<Reelwick>(dir->path());
         // Let the start-up version check finish so it cannot write into the labels.
         QTRY_VERIFY_WITH_TIMEOUT(w->m_versionCheck.isNull(), 20000);
@@ -321,6 +364,273 @@ private slots:
         QVERIFY(!cap.contains("下载状态更新错误"));
         w->down_error_b_dy_singe(0);
         QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("下载错误"));
+    }
+
+    // One queue per page: "下载" again mid-run starts only the rows that are
+    // not queued or downloading (nor of a video being fetched), says how many
+    // it left, and every video is written once.
+    void secondPressStartsOnlyTheOthers()
+    {
+        addSingle("a", url("/held/1000?video_id=a"));
+        addSingle("b", url("/held/1000?video_id=b"));
+        addSingle("c", url("/v/1000?video_id=c"));
+        addSingle("a again", url("/held/1000?video_id=a"));
+        box(w->tableWidget, 0)->setChecked(true);
+        box(w->tableWidget, 1)->setChecked(true);
+        w->Download_button->click();
+        const QPointer<Downloader> first = w->downloader;
+        QTRY_COMPARE_WITH_TIMEOUT(tls.requestsTo("/held/1000").size(), 2, 10000);
+        // Only running rows ticked: nothing starts.
+        diag::Capture cap;
+        w->Download_button->click();
+        QCOMPARE(w->label_3->text(), QStringLiteral("2 个视频已在下载中"));
+        QVERIFY(w->downloader == first);
+        // With one more row and a row of a video being fetched: only the new one starts.
+        box(w->tableWidget, 2)->setChecked(true);
+        box(w->tableWidget, 3)->setChecked(true);
+        w->Download_button->click();
+        QCOMPARE(w->label_3->text(), QStringLiteral("3 个视频已在下载中"));
+        QVERIFY(w->downloader != first);
+        QVERIFY(cap.contains("Selected rows and title data: [(0, '" + url("/held/1000?video_id=a") + "', 'a', '作者'), (1, '"
+                             + url("/held/1000?video_id=b") + "', 'b', '作者'), (2, '" + url("/v/1000?video_id=c")
+                             + "', 'c', '作者'), (3, '" + url("/held/1000?video_id=a") + "', 'a again', '作者')]"));
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 2, 4), QStringLiteral("下载完成"), 10000);
+        hold.open();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 3，失败 0）"), 20000);
+        QCOMPARE(filesBelow(saveFolder()), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+        QCOMPARE(tls.requestsTo("/held/1000").size(), 2);
+        QCOMPARE(cell(w->tableWidget, 3, 4), QStringLiteral("未下载"));
+        QCOMPARE(cap.lines().count("所有下载器已完成任务。"), 1);
+    }
+
+    // Within one press, two rows of one video write one file, skipping on or off.
+    void rowsOfOneVideoWriteOneFile()
+    {
+        w->skip_downloaded_checkBox->setChecked(false);
+        addSingle("x", url("/v/3000?video_id=x"));
+        addSingle("x", url("/v/3000?video_id=x"));
+        box(w->tableWidget, 0)->setChecked(true);
+        box(w->tableWidget, 1)->setChecked(true);
+        w->Download_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 2，失败 0）"), 20000);
+        QCOMPARE(filesBelow(saveFolder()), QStringList{"x.mp4"});
+        QCOMPARE(QStringList({cell(w->tableWidget, 0, 4), cell(w->tableWidget, 1, 4)}).count(QStringLiteral("已存在")), 1);
+    }
+
+    // The bar follows the bytes of the whole run: with a retry and a 404 it
+    // never goes back, and reaches 100 only once every row has ended; the
+    // status line counts ended rows, speed and time left meanwhile.
+    void barAndStatusLineFollowTheWholeRun()
+    {
+        addSingle("big", url("/held/300?video_id=big"));
+        addSingle("flaky", url("/flaky"));
+        addSingle("gone", url("/missing"));
+        for (int row = 0; row < 3; ++row)
+            box(w->tableWidget, row)->setChecked(true);
+        w->progressBar->setValue(70);
+        QList<int> values;
+        QList<bool> allEndedAt;
+        const auto ended = [this] {
+            for (int row = 0; row < 3; ++row) {
+                const QString c = cell(w->tableWidget, row, 4);
+                if (c != QStringLiteral("下载完成") && c != QStringLiteral("下载错误"))
+                    return false;
+            }
+            return true;
+        };
+        connect(w->progressBar, &QProgressBar::valueChanged, this, [&](int v) {
+            values << v;
+            allEndedAt << ended();
+        });
+        QStringList lines;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (lines.isEmpty() || lines.last() != w->label_3->text())
+                lines << w->label_3->text();
+        });
+        watch.start(20);
+        w->Download_button->click();
+        QCOMPARE(w->progressBar->value(), 0);
+        // The big row is under way: its tooltip shows its bytes and speed.
+        QTRY_VERIFY_WITH_TIMEOUT(w->tableWidget->item(0, 4)->toolTip().contains(QStringLiteral(" / 300.0 KB · ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->label_3->text().startsWith(QStringLiteral("下载中 2/3 · ")), 10000);
+        hold.open();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 2，失败 1）"), 20000);
+        QCOMPARE(flakyCalls.load(), 2);
+        QVERIFY(!values.isEmpty());
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(values.at(i) >= values.at(i - 1), qPrintable(QString::number(i)));
+        QCOMPARE(values.last(), 100);
+        QCOMPARE(values.count(100), 1);
+        QVERIFY(allEndedAt.last());
+        QVERIFY(values.at(values.size() - 2) < 100);
+        const QRegularExpression form(QStringLiteral(
+            "^下载中 [0-3]/3 · \\d+(\\.\\d)? (B|KB|MB)/s · (剩余约 (\\d+ 分 )?\\d+ 秒|剩余时间未知)$"));
+        int running = 0;
+        for (const QString &l : qAsConst(lines))
+            if (l.startsWith(QStringLiteral("下载中 "))) {
+                ++running;
+                QVERIFY2(form.match(l).hasMatch(), qPrintable(l));
+            }
+        QVERIFY(running > 0);
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<int>("ended");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<qint64>("left");  // negative: not known
+        QTest::addColumn<QString>("text");
+        QTest::newRow("example") << 3 << 54 << 12.5 * 1024 * 1024 << qint64(80)
+                                 << QStringLiteral("下载中 3/54 · 12.5 MB/s · 剩余约 1 分 20 秒");
+        QTest::newRow("not known yet") << 0 << 2 << 0.0 << qint64(-1)
+                                       << QStringLiteral("下载中 0/2 · 0 B/s · 剩余时间未知");
+        QTest::newRow("kilobytes, seconds") << 1 << 4 << 100.0 * 1024 << qint64(45)
+                                            << QStringLiteral("下载中 1/4 · 100.0 KB/s · 剩余约 45 秒");
+        QTest::newRow("bytes, whole minute") << 0 << 1 << 512.0 << qint64(60)
+                                             << QStringLiteral("下载中 0/1 · 512 B/s · 剩余约 1 分 0 秒");
+        QTest::newRow("hours") << 10 << 20000 << 2.0 * 1024 * 1024 * 1024 << qint64(2 * 3600 + 5 * 60 + 7)
+                               << QStringLiteral("下载中 10/20000 · 2.0 GB/s · 剩余约 2 小时 5 分");
+    }
+    void statusTexts()
+    {
+        QFETCH(int, ended);
+        QFETCH(int, rows);
+        QFETCH(double, speed);
+        QFETCH(qint64, left);
+        QFETCH(QString, text);
+        QCOMPARE(runtext::status(ended, rows, speed, left < 0 ? std::nullopt : std::optional<qint64>(left)), text);
+    }
+
+    // The run's arithmetic: unknown sizes count by rows, ended rows whole,
+    // never backwards, 100 only at the end; speed over three seconds.
+    void runProgressArithmetic()
+    {
+        RunProgress run;
+        for (int row : {0, 1, 2, 3})
+            run.addRow(row);
+        QCOMPARE(run.percent(), 0);
+        run.endRow(3, RunProgress::Exists);  // no size known: one row of four
+        QCOMPARE(run.percent(), 25);
+        run.setBytes(0, 500, 1000);          // the others expected as large as row 0
+        QCOMPARE(run.percent(), 37);         // (500 + 1000) of 4000
+        run.setBytes(0, 0, 1000);            // a try that starts again
+        QCOMPARE(run.percent(), 37);
+        run.endRow(1, RunProgress::Failed);
+        run.endRow(2, RunProgress::Stopped);
+        QCOMPARE(run.percent(), 75);
+        run.setBytes(0, 1000, 1000);         // all bytes, not yet ended
+        QCOMPARE(run.percent(), 99);
+        run.endRow(0, RunProgress::Done);
+        QCOMPARE(run.percent(), 100);
+        QCOMPARE(QList<int>({run.succeeded(), run.failed(), run.stopped()}), QList<int>({2, 1, 1}));
+        QCOMPARE(run.bytesReceived(), qint64(1500));
+        QCOMPARE(runtext::end(2, 1, 1), QStringLiteral("所有下载器已完成任务。（成功 2，失败 1，已停止 1）"));
+        QCOMPARE(runtext::end(2, 1, 0), QStringLiteral("所有下载器已完成任务。（成功 2，失败 1）"));
+
+        RunProgress speed;
+        speed.addRow(0);
+        speed.sample(0);
+        QCOMPARE(speed.speed(), 0.0);
+        QVERIFY(!speed.secondsLeft());
+        speed.setBytes(0, 3000, 10000);
+        speed.sample(1000);
+        speed.setBytes(0, 6000, 10000);
+        speed.sample(2000);
+        QCOMPARE(speed.speed(), 3000.0);
+        QCOMPARE(*speed.secondsLeft(), qint64(2));  // 4000 left at 3000/s
+        speed.sample(5000);                          // nothing for three seconds
+        QCOMPARE(speed.speed(), 0.0);
+    }
+
+    // A failed row always says why in its tooltip, after its retries too; a
+    // redirect loop has its own cause.
+    void failedRowsKeepTheirCause()
+    {
+        addSingle("drop", url("/drop"));
+        addSingle("busy", url("/always503"));
+        addSingle("loop", url("/loop"));
+        for (int row = 0; row < 3; ++row)
+            box(w->tableWidget, row)->setChecked(true);
+        w->Download_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 3）"), 30000);
+        QCOMPARE(tls.requestsTo("/always503").size(), 4);  // three retries
+        QCOMPARE(w->tableWidget->item(1, 4)->toolTip(), QStringLiteral("服务器返回状态码 503"));
+        QCOMPARE(w->tableWidget->item(2, 4)->toolTip(), QStringLiteral("重定向次数过多"));
+        const QString dropped = w->tableWidget->item(0, 4)->toolTip();
+        QVERIFY2(!dropped.isEmpty() && dropped != QStringLiteral("下载错误"), qPrintable(dropped));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell(w->tableWidget, row, 4), QStringLiteral("下载错误"));
+    }
+
+    // Stopped rows are counted apart from failed ones.
+    void stoppedCountedApart()
+    {
+        addSingle("held", url("/held/400?video_id=h"));
+        addSingle("small", url("/v/100"));
+        addSingle("gone", url("/missing"));
+        for (int row = 0; row < 3; ++row)
+            box(w->tableWidget, row)->setChecked(true);
+        w->Download_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 1, 4), QStringLiteral("下载完成"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 2, 4), QStringLiteral("下载错误"), 10000);
+        w->stop_download();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 1，已停止 1）"), 10000);
+        QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("已停止"));
+        QCOMPARE(w->progressBar->value(), 100);
+    }
+
+    // 清除 while the page's rows download asks first: no keeps everything
+    // going, yes stops them (each keeps its .part) and empties the table.
+    void clearWhileDownloadingAsks_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("single page") << false;
+        QTest::newRow("batch page") << true;
+    }
+    void clearWhileDownloadingAsks()
+    {
+        QFETCH(bool, batch);
+        QTableWidget *table = batch ? w->tableWidget_3 : w->tableWidget;
+        if (batch)
+            addBatch("c0", url("/slow?video_id=c0"));
+        else
+            addSingle("c0", url("/slow?video_id=c0"));
+        box(table, 0)->setChecked(true);
+        (batch ? w->Download_button_3 : w->Download_button)->click();
+        const QPointer<Downloader> running = w->downloader;
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(saveFolder()).filter(".part").size(), 1, 10000);
+        int asked = 0;
+        bool answer = false;
+        w->clearConfirm = [&] {
+            ++asked;
+            return answer;
+        };
+        // The other page's 清除 has nothing running: it asks nothing.
+        (batch ? w->Clear : w->Clear_3)->click();
+        QCOMPARE(asked, 0);
+        (batch ? w->Clear_3 : w->Clear)->click();
+        QCOMPARE(asked, 1);
+        QCOMPARE(table->rowCount(), 1);
+        QVERIFY(running && running->isRunning());
+        answer = true;
+        (batch ? w->Clear_3 : w->Clear)->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(table->rowCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!running || running->isFinished(), 10000);
+        QCOMPARE(filesBelow(saveFolder()), (QStringList{"c0.mp4.meta", "c0.mp4.part"}));
+        // A row added afterwards is not touched by the stopped download.
+        if (batch)
+            addBatch("n0", url("/v/10"));
+        else
+            addSingle("n0", url("/v/10"));
+        QTRY_VERIFY_WITH_TIMEOUT(!running || running->allDelivered(), 10000);
+        QCOMPARE(cell(table, 0, batch ? 5 : 4), QStringLiteral("未下载"));
+        // With nothing running 清除 just empties.
+        (batch ? w->Clear_3 : w->Clear)->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(table->rowCount(), 0);
     }
 
     void closeWhileDownloading()

@@ -147,7 +147,7 @@ class FaultsTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), 20000);
         gui::flush();
         // The parse button is back once the page has seen the worker end.
-        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->parse->text() == QStringLiteral("解析")), 5000);
     }
 
     // Parses text on the single page; gives the milliseconds it took.
@@ -279,6 +279,7 @@ private slots:
         openWindow();
         platform.server().clearRequests();
         expectParseFails(platform.loopShareAddress(), 10000);
+        QVERIFY2(w->label_3->text().endsWith(u("（重定向次数过多）")), qPrintable(w->label_3->text()));
         const int hops = platform.server().requestsTo(u("/s/loop")).size();
         QVERIFY2(hops > 1 && hops <= 21, qPrintable(QString::number(hops)));
         QVERIFY(platform.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).isEmpty());

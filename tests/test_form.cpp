@@ -3,11 +3,14 @@
 //
 // With REELWICK_SHOTS_DIR set, the screenshots test also saves one PNG of the
 // whole window per page into that folder.
+#include "app/QtTranslations.h"
 #include "app/Reelwick.h"
 #include "support/TestEnv.h"
 #include "ui/ReelwickUI.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QMessageBox>
 #include <QDir>
 #include <QHash>
 #include <QHeaderView>
@@ -998,6 +1001,42 @@ private slots:
             e->setText(pasted);
             QCOMPARE(e->text().size(), pasted.size());
         }
+    }
+
+    // The calendar opens on today's month while nothing is picked, on the
+    // picked date's month once one is.
+    void calendarOpensAtToday()
+    {
+        TestAppDir dir;
+        auto w = makeWindow(dir);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->stackedWidget->setCurrentIndex(2);
+        const QDate today = QDate::currentDate();
+        for (const QDate &picked : {QDate(2000, 1, 1), QDate(2021, 3, 9)}) {
+            QDateEdit *e = w->dateEdit_2;
+            e->setDate(picked);
+            // A click on the arrow opens the popup as a user's does.
+            QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 6, e->height() / 2));
+            QCalendarWidget *cal = e->calendarWidget();
+            QTRY_VERIFY(cal->isVisible());
+            const QDate shown = picked == QDate(2000, 1, 1) ? today : picked;
+            QCOMPARE(cal->yearShown(), shown.year());
+            QCOMPARE(cal->monthShown(), shown.month());
+            cal->window()->close();
+            QTRY_VERIFY(!cal->isVisible());
+        }
+    }
+
+    // The toolkit's standard buttons speak Chinese once the system's Qt
+    // translations are loaded (the program's entry loads them).
+    void standardButtonsInChinese()
+    {
+        QVERIFY(loadQtTranslations(QCoreApplication::instance()));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().left(1), QStringLiteral("是"));
+        QCOMPARE(box.button(QMessageBox::No)->text().left(1), QStringLiteral("否"));
     }
 
     // ---------------------------------------------------------- window icon

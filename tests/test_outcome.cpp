@@ -44,6 +44,7 @@ private slots:
         row("no permission", Outcome::fail(outcome::fromErrno(EACCES)), "无法写入保存文件夹", false);
         row("link expired", Outcome::fail(Kind::LinkExpired, {}, 403), "链接已失效，请重新解析", false);
         row("dropped", Outcome::fail(Kind::Interrupted), "", true);
+        row("redirect loop", Outcome::fail(Kind::TooManyRedirects), "重定向次数过多", false);
     }
     void causeOfEachFailure()
     {
@@ -74,6 +75,7 @@ private slots:
         QTest::newRow("handshake") << int(CURLE_SSL_CONNECT_ERROR) << QByteArray() << Kind::Tls;
         QTest::newRow("reset") << int(CURLE_RECV_ERROR) << QByteArray("Connection reset by peer") << Kind::Interrupted;
         QTest::newRow("short body") << int(CURLE_PARTIAL_FILE) << QByteArray() << Kind::Interrupted;
+        QTest::newRow("redirect loop") << int(CURLE_TOO_MANY_REDIRECTS) << QByteArray() << Kind::TooManyRedirects;
     }
     void libcurlCodes()
     {

@@ -6,11 +6,13 @@
 #include "support/TableCells.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
+#include "download/History.h"
 #include "fakes/RangeServer.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -21,6 +23,23 @@
 namespace {
 
 qint64 sizeOf(const QString &path) { return QFileInfo(path).size(); }
+
+// Runs SQL on a history file with the sqlite3 program; its output, trimmed.
+QByteArray sql(const QString &file, const QString &statement)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", {file, statement});
+    if (!sqlite.waitForFinished(10000))
+        return "<sqlite3 did not finish>";
+    return sqlite.readAllStandardOutput().trimmed();
+}
+
+// The working folder for one test, put back afterwards.
+struct CurrentFolder {
+    const QString before = QDir::currentPath();
+    explicit CurrentFolder(const QString &path) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(before); }
+};
 
 } // namespace
 
@@ -110,7 +129,8 @@ private slots:
         w->stop_download();
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已停止"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 1, 4), QStringLiteral("已停止"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 2）"), 10000);
+        // Stopped rows are counted apart; the row never started is not counted.
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 0，已停止 2）"), 10000);
         QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("未下载"));  // never started: as it was
         QCOMPARE(finalFilesBelow(saveFolder()), QStringList());
         const qint64 kept0 = sizeOf(saveFolder() + "/s0.mp4.part");
@@ -178,13 +198,80 @@ private slots:
     void openSaveFolder()
     {
         QList<QUrl> opened;
-        w->folderOpener = [&opened](const QUrl &u) {
+        bool works = true;
+        w->folderOpener = [&](const QUrl &u) {
             opened << u;
-            return true;
+            return works;
         };
         w->lineEdit_2->setText(saveFolder() + "/其他");
         w->open_save_folder();
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(saveFolder() + "/其他")});
+        // A folder written relative to the working folder opens as an absolute one.
+        const QString canonical = QFileInfo(saveFolder()).canonicalFilePath();
+        CurrentFolder here(dir->path());
+        w->lineEdit_2->setText("./save_video");
+        w->open_save_folder();
+        QCOMPARE(opened.last(), QUrl::fromLocalFile(canonical));
+        // When the desktop cannot open it, the status line says so.
+        works = false;
+        w->open_save_folder();
+        QCOMPARE(w->label_3->text(), QStringLiteral("无法打开文件夹：") + canonical);
+        w->stackedWidget->setCurrentIndex(2);
+        w->open_save_folder();
+        QCOMPARE(w->label_7->text(), QStringLiteral("无法打开文件夹：") + canonical);
+    }
+
+    // The history keeps absolute paths: a window started as "./reelwick"
+    // records the file so that a start from another folder finds it.
+    void historyPathsAreAbsolute()
+    {
+        server.serve("/h0", RangeServer::Mode::Honour, RangeServer::body(30000, 30));
+        const QString file = QFileInfo(saveFolder()).canonicalFilePath() + "/h0.mp4";
+        {
+            CurrentFolder here(dir->path());
+            w = std::make_unique<Reelwick>(QStringLiteral("."));
+            QTRY_VERIFY_WITH_TIMEOUT(w->m_versionCheck.isNull(), 20000);
+            QCOMPARE(w->lineEdit_2->text(), QStringLiteral("./save_video"));
+            addSingle("h0", video("h0"));
+            box(w->tableWidget, 0)->setChecked(true);
+            w->Download_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("下载完成"), 10000);
+            w.reset();
+        }
+        QCOMPARE(sql(dir->path() + "/config_setting/history.sqlite", "select path from downloads"), file.toUtf8());
+        CurrentFolder elsewhere(QDir::rootPath());
+        openWindow();
+        addSingle("h0", video("h0"));
+        box(w->tableWidget, 0)->setChecked(true);
+        w->Download_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已存在"), 10000);
+        QCOMPARE(server.requests("/h0").size(), 1);
+    }
+
+    // A history of the earlier schema with a relative path: the path is
+    // resolved against the working folder once, and the file is found.
+    void relativeRowOfAnOlderHistoryIsUpgraded()
+    {
+        w.reset();
+        const QString db = dir->path() + "/config_setting/history.sqlite";
+        QVERIFY(writeFile(saveFolder() + "/old.mp4", QByteArray(1234, 'o')));
+        QCOMPARE(sql(db, "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, video_id TEXT NOT NULL DEFAULT '', "
+                         "aweme_id TEXT, title TEXT NOT NULL DEFAULT '', author TEXT NOT NULL DEFAULT '', path TEXT NOT "
+                         "NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0, finished_at INTEGER NOT NULL DEFAULT 0, source "
+                         "TEXT NOT NULL DEFAULT ''); INSERT INTO downloads (video_id, path, size) VALUES ('old', "
+                         "'./save_video/old.mp4', 1234), ('abs', '/elsewhere/abs.mp4', 1); PRAGMA user_version=1;"),
+                 QByteArray());
+        CurrentFolder elsewhere(QDir::rootPath());
+        openWindow();
+        server.serve("/old", RangeServer::Mode::Honour, RangeServer::body(1234, 31));
+        addSingle("old", video("old"));
+        box(w->tableWidget, 0)->setChecked(true);
+        w->Download_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已存在"), 10000);
+        QCOMPARE(server.requests("/old").size(), 0);
+        QCOMPARE(sql(db, "select path from downloads order by id"),
+                 (QFileInfo(saveFolder()).canonicalFilePath() + "/old.mp4\n/elsewhere/abs.mp4").toUtf8());
+        QCOMPARE(sql(db, "PRAGMA user_version").toInt(), history::kSchemaVersion);
     }
 };
 

@@ -62,7 +62,7 @@ class SingleParseTest : public QObject {
     void parseText(const QString &text)
     {
         // The button is disabled while the page's previous parse runs.
-        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->parse->text() == QStringLiteral("解析")), 15000);
         w->lineEdit->setText(text);
         w->parse->click();
     }
@@ -76,7 +76,7 @@ class SingleParseTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 15000);
         gui::flush();
         // The parse button is back once the page has seen the worker end.
-        QTRY_VERIFY_WITH_TIMEOUT(w->parse->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->parse->text() == QStringLiteral("解析")), 5000);
     }
 
     void expectInOrder(const diag::Capture &cap, const QStringList &expected)
@@ -369,6 +369,32 @@ private slots:
         QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 0);
     }
 
+    // While a parse runs its button reads "取消": a press ends it at once,
+    // says "已取消", and nothing the worker had left to say arrives.
+    void cancelEndsTheParseAtOnce()
+    {
+        parseText(fake.shareAddress(FakePlatform::kHeld));
+        const QPointer<Worker_dy_single> worker = w->Workerdy;
+        QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1, 15000);
+        QCOMPARE(w->parse->text(), u("取消"));
+        diag::Capture cap;
+        w->parse->click();
+        QCOMPARE(w->label_3->text(), u("已取消"));
+        QCOMPARE(w->parse->text(), u("解析"));
+        QVERIFY(cap.contains(u("已取消")));
+        // Well before the held answer's own 10 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), 5000);
+        gui::flush();
+        QCOMPARE(w->label_3->text(), u("已取消"));
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        // The button starts a parse again.
+        fake.release();
+        parseText(fake.shareAddress(FakePlatform::kFull));
+        QVERIFY(w->Workerdy != worker);
+        finishWorker();
+        QCOMPARE(w->tableWidget->rowCount(), 1);
+    }
+
     void backToBackParsesAddRowsInFinishOrder()
     {
         // The first parse is held by the platform; the second finishes first.
@@ -377,7 +403,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1, 15000);
         // The button is disabled while the first runs; the slot itself still
         // starts a second worker beside it.
-        QVERIFY(!w->parse->isEnabled());
+        QVERIFY(!(w->parse->text() == QStringLiteral("解析")));
         w->lineEdit->setText(fake.shareAddress(FakePlatform::kFull));
         w->dy_single();
         QVERIFY(w->Workerdy != first);
