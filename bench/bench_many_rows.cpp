@@ -9,7 +9,7 @@
 //
 // Prints one line:
 //   RESULT <rows> <listing s> <longest GUI gap ms> <idle thread's longest gap ms>
-//          <tick all ms> <heap per row KiB> <resident per row KiB>
+//          <tick all ms> <heap per row KiB> <resident per row KiB> <rows when the longest gap ended>
 #include "app/Reelwick.h"
 
 #include <QApplication>
@@ -110,12 +110,16 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
+    int gapRows = 0;  // rows in the table when the longest gap ended
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            gapRows = w.tableWidget_3->rowCount();
+        }
         lastTick = now;
     });
 
@@ -150,8 +154,8 @@ int main(int argc, char **argv)
                     ticked += box->isChecked();
             if (ticked != total || w.tableWidget_3->rowCount() != total)
                 std::fprintf(stderr, "only %d of %d rows ticked\n", ticked, total);
-            std::printf("RESULT %d %.3f %.1f %.1f %.1f %.2f %.2f\n", total, listing, double(longestGap) / 1e6,
-                        idle.longestMs(), tickMs, heapPerRow, rssPerRow);
+            std::printf("RESULT %d %.3f %.1f %.1f %.1f %.2f %.2f %d\n", total, listing, double(longestGap) / 1e6,
+                        idle.longestMs(), tickMs, heapPerRow, rssPerRow, gapRows);
             std::fflush(stdout);
             app.quit();
         });

@@ -9,6 +9,8 @@
 #include "ui/ReelwickUI.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCalendarWidget>
 #include <QMessageBox>
 #include <QDir>
@@ -1001,6 +1003,54 @@ private slots:
             e->setText(pasted);
             QCOMPARE(e->text().size(), pasted.size());
         }
+    }
+
+    // With many rows every row keeps its check box as the widget of cell
+    // (row, 0), but only the rows in view have theirs shown, each over its
+    // own cell; scrolling brings the others in; ticking all ticks every one.
+    void manyRowsShowTheBoxesInView()
+    {
+        TestAppDir dir;
+        auto w = makeWindow(dir);
+        w->show();
+        w->stackedWidget->setCurrentIndex(2);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTableWidget *t = w->tableWidget_3;
+        const int rows = 1000;
+        for (int i = 0; i < rows; ++i)
+            w->add_row({".", QStringLiteral("t%1").arg(i), "u", "a", "2024-01-31 16:00:00", "未下载"}, t);
+        const auto check = [t, rows] {
+            QApplication::processEvents();
+            int shown = 0;
+            for (int row = 0; row < rows; ++row) {
+                auto *box = qobject_cast<QCheckBox *>(t->cellWidget(row, 0));
+                if (!box)
+                    return QStringLiteral("row %1 has no check box").arg(row);
+                const QRect cell = t->visualRect(t->model()->index(row, 0));
+                const bool inView = cell.intersects(t->viewport()->rect());
+                if (inView && (!box->isVisible() || box->geometry() != cell))
+                    return QStringLiteral("row %1 in view: box not over its cell").arg(row);
+                shown += box->isVisible();
+            }
+            if (shown > 100)
+                return QStringLiteral("%1 boxes shown").arg(shown);
+            return QString();
+        };
+        QCOMPARE(check(), QString());
+        t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum() / 2);
+        QCOMPARE(check(), QString());
+        t->scrollToBottom();
+        QCOMPARE(check(), QString());
+        w->selectAllRows_3_batch();
+        for (int row = 0; row < rows; ++row)
+            QVERIFY(qobject_cast<QCheckBox *>(t->cellWidget(row, 0))->isChecked());
+        // Emptied and filled with a few rows: every box is shown again.
+        w->clear_batch();
+        for (int i = 0; i < 3; ++i)
+            w->add_row({".", "x", "u", "a", "2024-01-31 16:00:00", "未下载"}, t);
+        QApplication::processEvents();
+        for (int row = 0; row < 3; ++row)
+            QTRY_VERIFY(t->cellWidget(row, 0)->isVisible());
     }
 
     // The calendar opens on today's month while nothing is picked, on the

@@ -8,6 +8,7 @@
 #include "ui/ReelwickUI.h"
 
 #include "ui/AboutDocument.h"
+#include "ui/RowTable.h"
 #include "ui/StyleSheets.h"
 
 #include <QtCore/QCoreApplication>
@@ -172,7 +173,7 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     gridLayout_4->setObjectName(QString::fromUtf8("gridLayout_4"));
     gridLayout_3 = new QGridLayout();
     gridLayout_3->setObjectName(QString::fromUtf8("gridLayout_3"));
-    tableWidget = new QTableWidget(page_2);
+    tableWidget = new RowTable(page_2);
     if (tableWidget->columnCount() < 5)
         tableWidget->setColumnCount(5);
     QTableWidgetItem *__qtablewidgetitem = new QTableWidgetItem();
@@ -290,7 +291,7 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
 
     verticalLayout_2->addLayout(gridLayout_10);
 
-    tableWidget_3 = new QTableWidget(page_4);
+    tableWidget_3 = new RowTable(page_4);
     if (tableWidget_3->columnCount() < 6)
         tableWidget_3->setColumnCount(6);
     QTableWidgetItem *__qtablewidgetitem5 = new QTableWidgetItem();
