@@ -462,6 +462,16 @@ QString Downloader::claimKey(const QString &path)
     return folded ? key.toCaseFolded() : key;
 }
 
+namespace {
+
+QString partOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + naming::partName(info.fileName());
+}
+
+} // namespace
+
 bool Downloader::pathUsable(const QString &path, const QString &video)
 {
     // Never replace a file that is not known to be this video.
@@ -470,12 +480,21 @@ bool Downloader::pathUsable(const QString &path, const QString &video)
         if (!m_history || !placement::mayReplace(m_history->latestAt(path), video, there.size))
             return false;
     }
+    // Nor a .part another copy of the program is writing.
+    const QString part = partOf(path);
+    const int lock = placement::lockPart(part);
+    if (lock == placement::kHeldElsewhere)
+        return false;
     // Nor the partial download of another video.
-    const QString part = QFileInfo(path).path() + QLatin1Char('/') + naming::partName(QFileInfo(path).fileName());
-    if (QFileInfo::exists(part)) {
-        const std::optional<resume::Meta> meta = resume::readMeta(resume::metaPath(part));
-        if (meta && meta->video != video)
-            return false;
+    const std::optional<resume::Meta> meta = resume::readMeta(resume::metaPath(part));
+    if (meta && meta->video != video) {
+        placement::unlockPart(lock, part, resume::metaPath(part));
+        return false;
+    }
+    if (lock >= 0) {
+        const QString key = claimKey(path);
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_partLocks.insert(key, lock);
     }
     return true;
 }
@@ -510,6 +529,19 @@ QString Downloader::claimPath(const QString &folder, const QString &stem, const 
 void Downloader::releasePath(const QString &path)
 {
     const QString key = claimKey(path);
+    int lock = -1;
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        const auto it = m_partLocks.find(key);
+        if (it != m_partLocks.end()) {
+            lock = *it;
+            m_partLocks.erase(it);
+        }
+    }
+    if (lock >= 0) {
+        const QString part = partOf(path);
+        placement::unlockPart(lock, part, resume::metaPath(part));
+    }
     std::lock_guard<std::mutex> global(g_inFlightLock);
     g_inFlight.remove(key);
 }

@@ -196,6 +196,7 @@ private:
     QList<QFuture<void>> downloaders;   // task handles in submission order
     bool m_submitted = false;
     QSet<QString> m_taken;              // final paths of this download
+    QHash<QString, int> m_partLocks;    // claimed path -> the locked descriptor of its .part
     std::atomic<bool> m_abort{false};   // mirrors !is_running for the HTTP client
     const QPointer<Downloader> m_self;  // made on the GUI thread; copied by the pool threads
 

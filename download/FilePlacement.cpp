@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,33 @@ int moveReplacing(const QString &from, const QString &to, const OnDisk &judged)
         return errno;
 #endif
     return std::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+}
+
+int lockPart(const QString &partPath)
+{
+    const int fd = ::open(QFile::encodeName(partPath).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return kNoLock;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? kHeldElsewhere : kNoLock;
+    }
+    return fd;
+}
+
+void unlockPart(int fd, const QString &partPath, const QString &metaPath)
+{
+    if (fd < 0)
+        return;
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_size == 0 && !look(metaPath).exists) {
+        const OnDisk there = look(partPath);
+        if (there.exists && there.device == quint64(held.st_dev) && there.inode == quint64(held.st_ino)
+            && there.size == 0)
+            ::unlink(QFile::encodeName(partPath).constData());
+    }
+    ::close(fd);  // the lock goes with it
 }
 
 namespace {

@@ -34,6 +34,19 @@ int moveNoReplace(const QString &from, const QString &to);
 // else, or the errno of another failure.
 int moveReplacing(const QString &from, const QString &to, const OnDisk &judged);
 
+// Holds a .part for this process: the .part is opened (made empty when it is
+// not there) and locked (flock, exclusive), so that a second copy of the
+// program on the same folder never writes the same .part. The descriptor
+// (>= 0) is kept until unlockPart; kHeldElsewhere when another process holds
+// it; kNoLock when the folder cannot take the file (the download then fails
+// on its own with the folder's cause).
+constexpr int kHeldElsewhere = -1;
+constexpr int kNoLock = -2;
+int lockPart(const QString &partPath);
+// Lets the .part go; an empty .part without a sidecar that is still the file
+// locked (made by lockPart and never written) is removed first.
+void unlockPart(int fd, const QString &partPath, const QString &metaPath);
+
 // True when the folder treats names that differ only in case as one (FAT,
 // exFAT, a case-folding ext4 folder): found by making a small file there and
 // looking it up under its name in upper case.

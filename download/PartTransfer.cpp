@@ -161,6 +161,12 @@ TryResult fetchOnce(const TryRequest &req)
                 // A decoded (compressed) body has its own length.
                 const QByteArray encoding = head.header("content-encoding").trimmed().toLower();
                 checkLength = encoding.isEmpty() || encoding == "identity";
+            } else if (head.status == 206) {
+                // A whole body sent as a range declares its size there.
+                if (const auto range = parseContentRange(head.header("content-range"))) {
+                    total = range->total;
+                    checkLength = true;
+                }
             }
             fresh = true;
             freshMeta = metaFor(req.video, head.headers);

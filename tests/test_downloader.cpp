@@ -31,6 +31,8 @@
 #include <memory>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -449,6 +451,24 @@ private slots:
         QCOMPARE(QFileInfo(root() + "/" + files.at(1)).size(), 4000);
     }
 
+    // A .part another copy of the program holds (its lock) is neither
+    // written nor taken over: this download takes the next free name.
+    void partHeldByAnotherCopyIsLeftAlone()
+    {
+        QVERIFY(writeFile(save() + "/t.mp4.part", "theirs"));
+        const int fd = ::open(QFile::encodeName(save() + "/t.mp4.part").constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        auto d = make(SelectionList{{0, url("/v/6000"), QStringLiteral("t"), QStringLiteral("a")}});
+        Recorder r(d.get());
+        runToEnd(*d, r, 1);
+        QCOMPARE(r.finished, QList<int>{0});
+        QCOMPARE(readAll(save() + "/t.mp4.part"), QByteArray("theirs"));
+        QCOMPARE(filesBelow(root()), (QStringList{"save/t (2).mp4", "save/t.mp4.part"}));
+        QCOMPARE(readAll(save() + "/t (2).mp4"), QByteArray::fromStdString(body(6000)));
+    }
+
     void missingSaveFolder_data()
     {
         QTest::addColumn<bool>("subfolderOn");
@@ -540,7 +560,14 @@ private slots:
         Recorder r(d.get());
         d->start_download();
         QTRY_VERIFY_WITH_TIMEOUT(r.progress.size() > 10, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root()).filter(".part").size(), 2, 10000);  // both running rows have begun
+        // Both running rows have written into their .part.
+        const auto begun = [this] {
+            int n = 0;
+            for (const QString &f : filesBelow(root()).filter(".part"))
+                n += QFileInfo(root() + "/" + f).size() > 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(begun(), 2, 10000);
         d->stop();
         QTRY_VERIFY_WITH_TIMEOUT(d->isFinished(), 10000);
         // The two running rows end as stopped; the row not yet started sends nothing.
