@@ -600,7 +600,9 @@ private slots:
         box(table, 0)->setChecked(true);
         (batch ? w->Download_button_3 : w->Download_button)->click();
         const QPointer<Downloader> running = w->downloader;
-        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(saveFolder()).filter(".part").size(), 1, 10000);
+        // The download has begun writing (its .part is made empty when the
+        // name is claimed, and an empty one is removed when the row stops).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saveFolder() + "/c0.mp4.part").size() > 0, 10000);
         int asked = 0;
         bool answer = false;
         w->clearConfirm = [&] {
@@ -643,7 +645,10 @@ private slots:
         w->Download_button->click();
         const QPointer<Downloader> first = w->downloader;
         QVERIFY(first);
-        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(saveFolder()).filter(".part").size(), 2, 10000);
+        // Both have begun writing (a .part is made empty when its name is claimed).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saveFolder() + "/s0.mp4.part").size() > 0
+                                     && QFileInfo(saveFolder() + "/s1.mp4.part").size() > 0,
+                                 10000);
         QTRY_VERIFY_WITH_TIMEOUT(w->progressBar->value() > 0, 10000);
 
         // A launch from the batch page takes over the poll; the running worker
