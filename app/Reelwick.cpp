@@ -1,6 +1,8 @@
 #include "app/Reelwick.h"
 
 #include "app/AppDir.h"
+#include "app/FollowPage.h"
+#include "app/NetworkSettings.h"
 #include "app/SettingsValues.h"
 #include "base/GuiCall.h"
 #include "base/Profile.h"
@@ -71,6 +73,11 @@ Reelwick::Reelwick(const QString &appDir)
     // 9. settings store
     settings = new QSettings(pathss_speech + QStringLiteral("/config_setting/config_Reelwick.ini"),
                              QSettings::IniFormat, this);
+    // The request interval and the proxy (they apply to every request from here on).
+    m_network = new NetworkSettings(settings, page);
+    m_network->setGeometry(QRect(40, 330, 471, 130));
+    m_network->track = [this](QThread *t) { trackThread(t); };
+    m_follow = new FollowPage(this);
     // 10, 11. the toggled connections exist already: a stored "True" is written back once.
     if (const std::optional<bool> on = nameStatus_loading())
         serial_checkbox->setChecked(*on);
@@ -280,6 +287,9 @@ void Reelwick::cutoverSettingspage(QListWidgetItem *item)
     } else if (text == QStringLiteral("批量解析")) {
         stackedWidget->setCurrentIndex(2);
         label_7->setText(text);
+    } else if (text == QStringLiteral("关注") && m_follow) {
+        stackedWidget->setCurrentWidget(m_follow->page);
+        m_follow->reload();
     }
 }
 

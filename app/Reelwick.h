@@ -32,6 +32,8 @@ class Worker_dy_single;
 class Worker_dy_batach;
 class Downloader;
 class PageQueue;
+class FollowPage;
+class NetworkSettings;
 
 class Reelwick : public QWidget, public Ui_ReelwickUi {
     Q_OBJECT
@@ -177,6 +179,8 @@ public:
     QList<RunningParse> m_parses;          // running parses of both pages
     bool m_parseCheckArmed = false;
     bool m_trustPrepared = false;          // the certificate reader has been started
+    NetworkSettings *m_network = nullptr;  // settings page: request interval and proxy
+    FollowPage *m_follow = nullptr;        // the "关注" page and the batch page's follow controls
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,8 @@
 // Batch page: parse button and batch result table.
 #include "app/Reelwick.h"
 
+#include "app/FollowPage.h"
+
 #include "base/Profile.h"
 #include "base/diag.h"
 #include "parsing/BatchDates.h"
@@ -22,6 +24,12 @@ void Reelwick::dy_batch()
     try {
         label_7->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_batach(lineEdit_5, label_7, dateEdit, dateEdit_2);
+        if (m_follow && m_follow->onlyNew->isChecked()) {
+            auto known = std::make_shared<history::History>(FollowUpdater::historyFile(m_appDir));
+            worker->setOnlyNew([known](const QString &awemeId, const QString &videoId) {
+                return known->knows(awemeId, videoId).value_or(false);
+            });
+        }
         // The previous worker keeps running until its listing ends; it is freed then.
         if (workerdy_batch)
             retireThread(workerdy_batch);

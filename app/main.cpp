@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Reelwick.h"
 #include "app/QtTranslations.h"
 #include "app/StartupEnvironment.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    // --help and --update-followed run without a window.
+    if (const std::optional<int> status = commandline::run(argc, argv))
+        return *status;
     StartupEnvironment environment;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);

@@ -86,6 +86,8 @@ Profile Profile::load(const QString &path)
     takeNumber<int>(v, "network/max_pages", p.maxPages, 1);
     takeNumber<int>(v, "network/page_tries", p.pageTries, 1);
     takeNumber<int>(v, "network/page_pause_ms", p.pagePauseMs, 0);
+    takeNumber<int>(v, "network/request_interval_ms", p.requestIntervalMs, 0);
+    take(v, "network/proxy", p.proxy);
     return p;
 }
 

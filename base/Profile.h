@@ -30,6 +30,12 @@ struct Profile {
     int maxPages = 1000;          // pages of one author listing at most
     int pageTries = 5;            // tries of one post-list page before giving up
     int pagePauseMs = 1000;       // pause after the first failed try, doubled after each
+    // Two requests to the platform's API (detail, post list, collection list)
+    // are at least this far apart, across the whole program (with +-30 % jitter).
+    int requestIntervalMs = 1000;
+    // Proxy of every request (scheme://[user:password@]host:port); empty: the
+    // environment's proxy variables, as libcurl reads them.
+    QString proxy;
 
     // Reads a profile file; keys that are missing keep their defaults.
     static Profile load(const QString &path);

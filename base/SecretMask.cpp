@@ -1,5 +1,7 @@
 #include "base/SecretMask.h"
 
+#include <QUrl>
+
 #include "base/Profile.h"
 
 #include <algorithm>
@@ -186,6 +188,31 @@ QString SecretMask::apply(QStringView text) const
     return out;
 }
 
+QStringList proxySecrets(const QString &proxy)
+{
+    // scheme://user:password@host:port: the password as written and decoded.
+    QStringList secrets;
+    const int scheme = proxy.indexOf(QStringLiteral("://"));
+    const int at = proxy.lastIndexOf(QLatin1Char('@'));
+    if (at < 0 || at < scheme)
+        return secrets;
+    const QString userInfo = proxy.mid(scheme < 0 ? 0 : scheme + 3, at - (scheme < 0 ? 0 : scheme + 3));
+    const int colon = userInfo.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return secrets;
+    const QString password = userInfo.mid(colon + 1);
+    if (password.isEmpty())
+        return secrets;
+    // In the address the password always goes; alone only when it is long
+    // enough not to hide ordinary words.
+    secrets << QLatin1Char(':') + password + QLatin1Char('@');
+    const QString decoded = QUrl::fromPercentEncoding(password.toUtf8());
+    for (const QString &p : {password, decoded})
+        if (p.size() >= kShortestCookieValue && !secrets.contains(p))
+            secrets << p;
+    return secrets;
+}
+
 QStringList profileSecrets(const Profile &profile)
 {
     QStringList secrets;
@@ -203,5 +230,6 @@ QStringList profileSecrets(const Profile &profile)
         secrets << profile.msToken;
     if (!profile.signingKey.isEmpty())
         secrets << profile.signingKey;
+    secrets << proxySecrets(profile.proxy);
     return secrets;
 }

@@ -50,3 +50,5 @@ private:
 // every name=value pair of both cookie texts that is 4 characters or longer,
 // the msToken and the signing key.
 QStringList profileSecrets(const Profile &profile);
+// The password of a proxy address (as written and percent-decoded), if any.
+QStringList proxySecrets(const QString &proxy);

@@ -1,5 +1,7 @@
 #include "base/diag.h"
 
+#include <atomic>
+
 #include "base/InertText.h"
 #include "base/SecretMask.h"
 
@@ -88,13 +90,28 @@ QString safeLine(const QString &line)
     return out;
 }
 
+namespace {
+std::atomic<bool> g_toStderr{false};
+} // namespace
+
+void toStandardError(bool on) { g_toStderr = on; }
+
+void writeResult(const QString &line)
+{
+    const QByteArray bytes = safeLine(line).toUtf8() + '\n';
+    std::lock_guard<std::mutex> locker(lock());
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 void writeLine(const QString &line)
 {
     const QString safe = safeLine(line);
     const QByteArray bytes = safe.toUtf8() + '\n';
     std::lock_guard<std::mutex> locker(lock());
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    FILE *stream = g_toStderr.load() ? stderr : stdout;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
     if (g_captures > 0)
         captured().append(safe);
 }

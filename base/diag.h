@@ -43,6 +43,12 @@ inline QString piece(T v)
 // written as \n).
 void writeLine(const QString &line);
 
+// Diagnostic lines go to standard error instead (a program run whose
+// standard output carries results of its own).
+void toStandardError(bool on);
+// A result line: always on standard output, masked and escaped like the others.
+void writeResult(const QString &line);
+
 // What writeLine writes for line (without the line break).
 QString safeLine(const QString &line);
 

@@ -347,7 +347,7 @@ void Downloader::run()
             failed = true;  // the selection step failed
         } else {
             const QPointer<QSpinBox> box = spBox_th;
-            const int width = gui::read([box] { return box ? box->value() : 0; });
+            const int width = m_fixed ? m_fixed->threads : gui::read([box] { return box ? box->value() : 0; });
             if (width < 1) {
                 failed = true;
             } else {
@@ -395,7 +395,7 @@ void Downloader::run()
 QString Downloader::is_check(int row, const QString &title_name_dy_single)
 {
     const QPointer<QCheckBox> box = Serial_check;
-    const bool serial = gui::read([box] { return box && box->isChecked(); });
+    const bool serial = m_fixed ? m_fixed->serial : gui::read([box] { return box && box->isChecked(); });
     return naming::namePart(row, title_name_dy_single, serial);
 }
 
@@ -404,9 +404,10 @@ QString Downloader::file_is_subfolders()
     diag::out("开始创建子文件夹");
     const QPointer<QCheckBox> box = file_name_is_subfolder_check;
     const QPointer<QLineEdit> line = lineEdit_2;
-    const auto [subfolder, saveFolder] = gui::read([box, line] {
-        return std::make_pair(box && box->isChecked(), line ? line->text() : QString());
-    });
+    const auto [subfolder, saveFolder] =
+        m_fixed ? std::make_pair(m_fixed->subfolder, m_fixed->folder) : gui::read([box, line] {
+            return std::make_pair(box && box->isChecked(), line ? line->text() : QString());
+        });
     if (!subfolder)
         return saveFolder;
     const QString author = urls_and_names && !urls_and_names->isEmpty() ? urls_and_names->first().author : QString();

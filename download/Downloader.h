@@ -68,6 +68,14 @@ public:
     void setHistoryFile(const QString &file);
     void setSkipDownloaded(bool on) { m_skipDownloaded = on; }
     void setSource(const QString &source) { m_source = source; }
+    // Values instead of the settings widgets (a download without a window).
+    struct Fixed {
+        int threads = 5;
+        QString folder;
+        bool serial = false;
+        bool subfolder = false;
+    };
+    void setFixedSettings(const Fixed &fixed) { m_fixed = fixed; }
     QString source() const { return m_source; }
     // Tests: the retry pauses are waited for this fraction of their length
     // (for this worker, or for every worker made afterwards).
@@ -238,4 +246,5 @@ private:
     bool m_skipDownloaded = false;
     QString m_source;
     double m_retryScale;
+    std::optional<Fixed> m_fixed;
 };

@@ -27,6 +27,9 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A text for a NOT NULL column: a null QString would be bound as NULL.
+QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
 void exec(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql))
@@ -99,6 +102,12 @@ void ensureSchema(QSqlDatabase &db, const QString &base)
         exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS downloads_video ON downloads(video_id)"));
         if (version < 2)
             absolutePaths(q, db, base);
+        exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS downloads_aweme ON downloads(aweme_id)"));
+        // Followed authors and collections (schema version 3).
+        exec(q, QStringLiteral("CREATE TABLE IF NOT EXISTS followed (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "address TEXT NOT NULL UNIQUE, name TEXT NOT NULL DEFAULT '', "
+                               "last_update INTEGER NOT NULL DEFAULT 0, new_count INTEGER NOT NULL DEFAULT -1, "
+                               "last_result TEXT NOT NULL DEFAULT '')"));
         exec(q, QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
         if (!db.commit())
             throw DbError(db.lastError().text().toStdString());
@@ -297,14 +306,14 @@ bool History::add(const Record &r)
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO downloads (video_id, aweme_id, title, author, path, size, finished_at, "
                                  "source) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(r.videoId);
+        q.addBindValue(notNull(r.videoId));
         q.addBindValue(r.awemeId.isEmpty() ? QVariant(QVariant::String) : QVariant(r.awemeId));
-        q.addBindValue(r.title);
-        q.addBindValue(r.author);
-        q.addBindValue(canonicalPath(r.path));
+        q.addBindValue(notNull(r.title));
+        q.addBindValue(notNull(r.author));
+        q.addBindValue(canonicalPath(notNull(r.path)));
         q.addBindValue(r.size);
         q.addBindValue(r.finishedAt);
-        q.addBindValue(r.source);
+        q.addBindValue(notNull(r.source));
         if (!q.exec()) {
             const QString text = q.lastError().text();
             db.rollback();
@@ -326,6 +335,91 @@ std::optional<Record> History::existingFile(const QString &videoId)
             return r;
     }
     return std::nullopt;
+}
+
+std::optional<bool> History::knows(const QString &awemeId, const QString &videoId)
+{
+    bool found = false;
+    const bool ok = withDatabase([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM downloads WHERE (? <> '' AND aweme_id = ?) OR (? <> '' AND video_id = ?) "
+                                 "LIMIT 1"));
+        q.addBindValue(notNull(awemeId));
+        q.addBindValue(notNull(awemeId));
+        q.addBindValue(notNull(videoId));
+        q.addBindValue(notNull(videoId));
+        if (!q.exec())
+            throw DbError(q.lastError().text().toStdString());
+        found = q.next();
+    });
+    if (!ok)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<QList<Followed>> History::followed()
+{
+    QList<Followed> out;
+    const bool ok = withDatabase([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT address, name, last_update, new_count, last_result FROM followed ORDER BY id")))
+            throw DbError(q.lastError().text().toStdString());
+        while (q.next()) {
+            Followed f;
+            f.address = q.value(0).toString();
+            f.name = q.value(1).toString();
+            f.lastUpdate = q.value(2).toLongLong();
+            f.newCount = q.value(3).toInt();
+            f.lastResult = q.value(4).toString();
+            out.append(f);
+        }
+    });
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+bool History::follow(const QString &address, const QString &name)
+{
+    bool added = false;
+    const bool ok = withDatabase([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO followed (address, name) VALUES (?, ?)"));
+        q.addBindValue(notNull(address));
+        q.addBindValue(notNull(name));
+        if (!q.exec())
+            throw DbError(q.lastError().text().toStdString());
+        added = q.numRowsAffected() > 0;
+    });
+    return ok && added;
+}
+
+bool History::unfollow(const QString &address)
+{
+    return withDatabase([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM followed WHERE address = ?"));
+        q.addBindValue(address);
+        if (!q.exec())
+            throw DbError(q.lastError().text().toStdString());
+    });
+}
+
+bool History::setUpdated(const QString &address, const QString &name, qint64 at, int newCount, const QString &result)
+{
+    return withDatabase([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE followed SET name = CASE WHEN ? <> '' THEN ? ELSE name END, last_update = ?, "
+                                 "new_count = ?, last_result = ? WHERE address = ?"));
+        q.addBindValue(notNull(name));
+        q.addBindValue(notNull(name));
+        q.addBindValue(at);
+        q.addBindValue(newCount);
+        q.addBindValue(notNull(result));
+        q.addBindValue(notNull(address));
+        if (!q.exec())
+            throw DbError(q.lastError().text().toStdString());
+    });
 }
 
 } // namespace history

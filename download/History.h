@@ -25,7 +25,8 @@ namespace history {
 // Version of the schema this program writes (PRAGMA user_version).
 // 2: every path is absolute (rows of version 1 and before may hold a path
 // relative to the folder the program was started from).
-constexpr int kSchemaVersion = 2;
+// 3: the table of followed authors and collections.
+constexpr int kSchemaVersion = 3;
 
 struct Record {
     QString videoId;
@@ -36,6 +37,15 @@ struct Record {
     qint64 size = 0;     // bytes
     qint64 finishedAt = 0;  // epoch seconds
     QString source;      // "single" or "batch"
+};
+
+// One followed author or collection (table `followed`).
+struct Followed {
+    QString address;       // as the user added it
+    QString name;          // the author's or collection's name once known
+    qint64 lastUpdate = 0; // epoch seconds of the last update, 0: never
+    int newCount = -1;     // posts found new at the last update, -1: never updated
+    QString lastResult;    // "新作品 N" or the cause of the last update
 };
 
 // The video a play address is for: its video_id query value; the address
@@ -74,6 +84,19 @@ public:
     // this video's (placement::mayReplace: the newest record for the path is
     // this video, and the file has the recorded size).
     std::optional<Record> existingFile(const QString &videoId);
+
+    // Whether a post was downloaded before: by its aweme id, else by its
+    // video id (nothing when the history is unusable).
+    std::optional<bool> knows(const QString &awemeId, const QString &videoId);
+
+    // Followed authors and collections, in the order they were added
+    // (nothing when the history is unusable).
+    std::optional<QList<Followed>> followed();
+    // Adds an address once; false when it is there already or not stored.
+    bool follow(const QString &address, const QString &name = QString());
+    bool unfollow(const QString &address);
+    // Records the end of one update of a followed entry.
+    bool setUpdated(const QString &address, const QString &name, qint64 at, int newCount, const QString &result);
 
     // Ends the connection and its thread now (the database is checkpointed
     // on the calling thread's time, not the destructor's); a later call opens

@@ -397,6 +397,13 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(opt.connectTimeoutMs));
+    const QByteArray proxy = opt.proxy.trimmed().toUtf8();
+    if (!proxy.isEmpty()) {
+        // A proxy the user named is used for every host: no_proxy of the
+        // environment does not apply to it.
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    }
     const int totalMs = opt.totalTimeoutMs > 0 ? opt.totalTimeoutMs : (t.streaming ? 0 : opt.bufferedTimeoutMs);
     if (totalMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(totalMs));
@@ -496,6 +503,7 @@ Options defaultOptions()
     o.stallTimeoutMs = p.stallTimeoutMs;
     o.bufferedTimeoutMs = p.requestTimeoutMs;
     o.extraCaFile = p.extraCaFile;
+    o.proxy = p.proxy;
     return o;
 }
 

@@ -31,6 +31,8 @@ struct Options {
     int bufferedTimeoutMs = 0;
     qint64 maxBody = 32LL * 1024 * 1024;  // buffered bodies only; streams are not capped
     QString extraCaFile;
+    // scheme://[user:password@]host:port; empty: the environment's proxy.
+    QString proxy;
     // Set from another thread to end the request early (checked while it runs).
     const std::atomic<bool> *abort = nullptr;
     // Streamed GET: called after all the pieces of one delivery from the

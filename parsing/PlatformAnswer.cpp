@@ -259,6 +259,11 @@ Page readPage(const QString &text)
     p.json = true;
     const QJsonObject top = doc->object();
     p.cursorText = integerText(top.value(QLatin1String("max_cursor")));
+    p.collectionCursorText = integerText(top.value(QLatin1String("cursor")));
+    if (const std::optional<QString> more = integerText(top.value(QLatin1String("has_more"))))
+        p.hasMore = *more != QStringLiteral("0");
+    else if (top.value(QLatin1String("has_more")).isBool())
+        p.hasMore = top.value(QLatin1String("has_more")).toBool();
     const QJsonArray list = top.value(QLatin1String("aweme_list")).toArray();
 
     // The posts' own texts, found only when a value has to be searched for.
@@ -314,8 +319,11 @@ Page readPage(const QString &text)
             p.times << *time;
         // A post whose description or time cannot be found is left out rather
         // than paired with another post's values.
-        if (desc && time)
+        if (desc && time) {
             p.entries << BatchEntry{*videoId, *desc, *time};
+            p.awemeIds << awemeId;
+            p.pinned << (integerText(post.value(QLatin1String("is_top"))).value_or(QString()) == QStringLiteral("1"));
+        }
     }
     return p;
 }

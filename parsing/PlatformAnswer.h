@@ -35,6 +35,13 @@ struct Page {
     QStringList times;
     QStringList videoIds;
     BatchEntries entries;   // (video id, description, publish time) per video post
+    // Beside each entry (JSON answers only; empty otherwise): its aweme id and
+    // whether the post is pinned to the top of the author's page (is_top 1).
+    QStringList awemeIds;
+    QList<bool> pinned;
+    // A collection's page: its next cursor (top-level cursor) and has_more.
+    std::optional<QString> collectionCursorText;
+    std::optional<bool> hasMore;
     QStringList skipped;    // aweme ids of posts without a video (image posts)
 };
 Page readPage(const QString &text);

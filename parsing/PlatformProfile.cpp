@@ -79,6 +79,45 @@ QString postListAddress(const Profile &p, const QString &secUserId, qint64 curso
     return web(p) + QStringLiteral("/aweme/v1/web/aweme/post/?") + postListQuery(p, secUserId, cursor);
 }
 
+QString collectionQuery(const Profile &p, const QString &mixId, qint64 cursor)
+{
+    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&mix_id=") + insertable(mixId) +
+           QStringLiteral("&cursor=") + QString::number(cursor) +
+           QStringLiteral("&count=20&pc_client_type=1&version_code=170400&version_name=17.4.0&cookie_enabled=true"
+                          "&screen_width=1512&screen_height=982&browser_language=zh-CN&browser_platform=MacIntel"
+                          "&browser_name=Edge&browser_version=121.0.0.0&browser_online=true&engine_name=Blink"
+                          "&engine_version=121.0.0.0&os_name=Mac+OS&os_version=10.15.7&cpu_core_num=8"
+                          "&device_memory=8&platform=PC&downlink=10&effective_type=4g&round_trip_time=150"
+                          "&webid=") +
+           p.postWebid;
+}
+
+QString collectionAddress(const Profile &p, const QString &mixId, qint64 cursor)
+{
+    return web(p) + QStringLiteral("/aweme/v1/web/mix/aweme/?") + collectionQuery(p, mixId, cursor);
+}
+
+QString collectionPageAddress(const Profile &p, const QString &mixId)
+{
+    return web(p) + QStringLiteral("/collection/") + insertable(mixId);
+}
+
+net::Headers collectionHeaders(const Profile &p, const QString &mixId)
+{
+    return {{"User-Agent", kBrowserB.toUtf8()},
+            {"Referer", collectionPageAddress(p, mixId).toUtf8()},
+            {"Cookie", p.cookieAuthor.toUtf8()}};
+}
+
+std::optional<QString> collectionId(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("https?://[^/\\s]+/(?:collection|mix/detail)/(\\d+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
 QString playAddress(const Profile &p, const QString &videoId)
 {
     return web(p) + QStringLiteral("/aweme/v1/play/?video_id=") + insertable(videoId) + QStringLiteral("&ratio=1080p&line=0");

@@ -35,6 +35,14 @@ QString detailQuery(const Profile &p, const QString &awemeId);
 QString detailAddress(const Profile &p, const QString &awemeId);
 QString postListQuery(const Profile &p, const QString &secUserId, qint64 cursor);
 QString postListAddress(const Profile &p, const QString &secUserId, qint64 cursor);
+// A collection (合集): its list API, page address and the listing's headers.
+QString collectionQuery(const Profile &p, const QString &mixId, qint64 cursor);
+QString collectionAddress(const Profile &p, const QString &mixId, qint64 cursor);
+QString collectionPageAddress(const Profile &p, const QString &mixId);
+net::Headers collectionHeaders(const Profile &p, const QString &mixId);
+// The collection id of a collection address (https://<host>/collection/<digits>
+// or https://<host>/mix/detail/<digits>) in a text.
+std::optional<QString> collectionId(const QString &text);
 QString playAddress(const Profile &p, const QString &videoId);
 QString videoPageAddress(const Profile &p, const QString &awemeId);
 QString userPageAddress(const Profile &p, const QString &secUserId);

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QVariant>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 class Worker_dy_batach : public QThread {
@@ -51,6 +53,43 @@ public:
     // server is configured.
     static QString giveUpText() { return QStringLiteral("多次获取失败已停止"); }
     static QString noSignerText() { return QStringLiteral("签名服务未配置"); }
+    static QString refusedText() { return QStringLiteral("平台拒绝了请求，已停止获取"); }
+    static QString reachedKnownText() { return QStringLiteral("已到上次下载的位置，停止获取"); }
+    static QString cursorStuckText() { return QStringLiteral("游标未前进，停止获取"); }
+
+    // The input given directly instead of through the page's widgets (an
+    // update of a followed author runs without them). Set before start.
+    struct Input {
+        QString address;
+        QDate newer;   // the editors' default date: no newer bound
+        QDate older;
+    };
+    void setInput(const Input &input) { m_input = input; }
+    // Only what is new: the listing ends at the first post that is not
+    // pinned and that known() says was downloaded before; known pinned posts
+    // are left out. Set before start.
+    using KnownPost = std::function<bool(const QString &awemeId, const QString &videoId)>;
+    void setOnlyNew(KnownPost known) { m_known = std::move(known); }
+    // Pages and status texts handed over on the worker's own thread instead
+    // of through the GUI thread (used without a window). Set before start.
+    void setSinks(std::function<void(const BatchEntries &, const QString &)> pages,
+                  std::function<void(const QString &)> status)
+    {
+        m_pageSink = std::move(pages);
+        m_statusSink = std::move(status);
+    }
+
+    // How the listing ended, once the thread has finished.
+    enum class End { None, Complete, Range, Refused, Failed, Invalid, Stopped };
+    End end() const { return m_end.load(); }
+    // The last status text the worker set.
+    QString lastStatus() const;
+
+    // The pauses after a refused page (429, 403, an empty page after the
+    // first), before the listing gives up.
+    static QList<int> refusalPausesMs() { return {5000, 15000, 45000}; }
+    // Tests: every pause of every worker made afterwards lasts this fraction.
+    static void setPauseScale(double scale);
 
 public slots:
     // Ends the listing early (used when the window closes): running requests
@@ -79,6 +118,23 @@ private:
 
     // The cause of a page that arrived but cannot be read.
     outcome::Outcome unreadablePage(const QString &text, const QString &why) const;
+    void finish(End end) { m_end = end; }
+    // The address to list: the input's, or the page's line.
+    QString inputAddress() const;
+    // A share link is followed to the address it leads to.
+    QString resolvedAddress(const QString &text);
+    void listCollection(const QString &mixId);
+
+    std::optional<Input> m_input;
+    KnownPost m_known;
+    std::function<void(const BatchEntries &, const QString &)> m_pageSink;
+    std::function<void(const QString &)> m_statusSink;
+    std::atomic<End> m_end{End::None};
+    mutable std::mutex m_statusLock;
+    mutable QString m_lastStatus;
+    QByteArray m_retryAfter;             // Retry-After of the last page received
+    double m_pauseScale;
+    QString m_mixId;                     // the collection being listed, if any
 
     Profile m_profile;
     std::atomic<bool> m_stop{false};

@@ -3,6 +3,7 @@
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "net/HttpClient.h"
+#include "net/RequestPace.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
 
@@ -135,6 +136,11 @@ std::optional<QString> Worker_dy_single::detail_resp(const QString &awemeId)
     say(QStringLiteral("抖音id获取成功:") + awemeId);
     net::Options options = requestOptions();
     options.maxBody = platform::kMaxAnswerBytes;
+    // The platform's API is asked at the program's pace.
+    if (!net::pace::waitTurn(&m_abort)) {
+        requestFailed(outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("stopped")));
+        return std::nullopt;
+    }
     // The body counts whatever the status says.
     const net::Response detail = net::get(platform::detailAddress(m_profile, awemeId),
                                           platform::singleVideoHeaders(m_profile, awemeId), options);

@@ -570,17 +570,20 @@ private slots:
         QCOMPARE(w->tableWidget_3->rowCount(), 0);
     }
 
+    // A share link is followed; one that leads to neither an author nor a
+    // collection is rejected before any bound is worked out.
     void addressWithoutUserIsRejected()
     {
-        openWindow();
+        openWindow({{"platform/short_host", posts.host()}});
         diag::Capture cap;
-        const QString shareLink = QStringLiteral("看看这个 https://v.douyin.com/iRNBho6u/ 复制此链接");
+        const QString shareLink = QStringLiteral("看看这个 https://") + posts.host() + QStringLiteral("/iRNBho6u/ 复制此链接");
         startBatch(shareLink, QDate(2023, 5, 1));
         waitDone();
         QCOMPARE(w->label_7->text(), QStringLiteral("链接不合法"));
-        // The pasted text is the last line: no bound was worked out.
-        QCOMPARE(cap.lines().value(cap.lines().size() - 1), shareLink);
+        QVERIFY(cap.contains(shareLink));
+        QVERIFY(!cap.contains(QStringLiteral("从所选时间开始解析")));
         QCOMPARE(signer.requests().size(), 0);
+        QCOMPARE(posts.server().requests().size(), 1);
     }
 
     // A newer bound before the older one is refused at once: no worker, no

@@ -143,18 +143,24 @@ struct Writer {
 
 FakePostList::FakePostList()
 {
-    m_server.server().Get(path().toStdString(), [this](const httplib::Request &req, httplib::Response &res) {
+    const auto listing = [this](const httplib::Request &req, httplib::Response &res) {
         m_free.waitFor(std::chrono::seconds(10));
         const QString target = QString::fromStdString(req.target);
-        const QString cursor = QString::fromStdString(req.get_param_value("max_cursor"));
+        const bool mix = req.path == collectionPath().toStdString();
+        const QString cursor = QString::fromStdString(req.get_param_value(mix ? "cursor" : "max_cursor"));
+        const QString owner = QString::fromStdString(req.get_param_value(mix ? "mix_id" : "sec_user_id"));
         std::function<QString(const QString &)> expected;
         QByteArray body;
         bool known = false;
         bool fail = false;
+        QPair<int, QByteArray> refusal{0, QByteArray()};
         {
             std::lock_guard<std::mutex> locker(m_lock);
             expected = m_expected;
-            auto it = m_pages.find(cursor);
+            refusal = m_authorStatus.value(owner, refusal);
+            auto it = m_pages.find((mix ? QStringLiteral("mix:") : QString()) + owner + QLatin1Char('/') + cursor);
+            if (it == m_pages.end() && !mix)
+                it = m_pages.find(cursor);
             if (it != m_pages.end()) {
                 known = true;
                 fail = it->served < it->failFirst;
@@ -170,6 +176,13 @@ FakePostList::FakePostList()
                 return;
             }
         }
+        if (refusal.first) {
+            res.status = refusal.first;
+            if (!refusal.second.isEmpty())
+                res.set_header("Retry-After", refusal.second.toStdString());
+            res.set_content("", "text/plain");
+            return;
+        }
         if (!known) {
             res.status = 404;
             res.set_content("", "text/plain");
@@ -181,7 +194,9 @@ FakePostList::FakePostList()
             return;
         }
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
-    });
+    };
+    m_server.server().Get(path().toStdString(), listing);
+    m_server.server().Get(collectionPath().toStdString(), listing);
     m_server.server().Get("/aweme/v1/play/", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(playBody().toStdString(), "video/mp4");
     });
@@ -213,6 +228,8 @@ QByteArray FakePostList::pageJson(const QList<FakeVideo> &videos, std::optional<
         if (i)
             s += QLatin1Char(',');
         s += QStringLiteral("{\"aweme_id\":\"%1\",\"desc\":\"%2\",\"create_time\":%3,").arg(v.awemeId, v.desc).arg(v.createTime);
+        if (v.pinned)
+            s += QStringLiteral("\"is_top\":1,");
         if (!author.isEmpty())
             s += QStringLiteral("\"author\":{\"uid\":\"88001\",\"avatar_thumb\":{\"uri\":\"100x100/aweme-avatar/x\"},"
                                 "\"follower_request_status\":0,\"follow_status\":0,\"nickname\":\"%1\","
@@ -258,10 +275,38 @@ void FakePostList::setPage(qint64 cursor, const QByteArray &body, int failFirst)
     m_pages.insert(QString::number(cursor), Page{body, failFirst, 0});
 }
 
+void FakePostList::setAuthorPage(const QString &secUserId, qint64 cursor, const QByteArray &body)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_pages.insert(secUserId + QLatin1Char('/') + QString::number(cursor), Page{body, 0, 0});
+}
+
+void FakePostList::setAuthorStatus(const QString &secUserId, int status, const QByteArray &retryAfter)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_authorStatus.insert(secUserId, qMakePair(status, retryAfter));
+}
+
+void FakePostList::setCollectionPage(const QString &mixId, qint64 cursor, const QByteArray &body)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_pages.insert(QStringLiteral("mix:") + mixId + QLatin1Char('/') + QString::number(cursor), Page{body, 0, 0});
+}
+
+QByteArray FakePostList::collectionJson(const QList<FakeVideo> &videos, qint64 nextCursor, bool hasMore)
+{
+    // The post list's page with the collection's own cursor and has_more.
+    QByteArray page = pageJson(videos, std::nullopt, QStringLiteral("合集作者"));
+    page.replace("\"has_more\":0,", QByteArray());
+    page.insert(1, QStringLiteral("\"cursor\":%1,\"has_more\":%2,").arg(nextCursor).arg(hasMore ? 1 : 0).toUtf8());
+    return page;
+}
+
 void FakePostList::clearPages()
 {
     std::lock_guard<std::mutex> locker(m_lock);
     m_pages.clear();
+    m_authorStatus.clear();
 }
 
 void FakePostList::setSignatureCheck(std::function<QString(const QString &)> expected)

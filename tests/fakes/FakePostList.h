@@ -20,11 +20,13 @@ struct FakeVideo {
     QString desc;
     qint64 createTime = 0;   // epoch seconds
     QString uri;             // video id of the play address
+    bool pinned = false;     // is_top 1
 };
 
 class FakePostList {
 public:
     static QString path() { return QStringLiteral("/aweme/v1/web/aweme/post/"); }
+    static QString collectionPath() { return QStringLiteral("/aweme/v1/web/mix/aweme/"); }
 
     FakePostList();
     // The server stops before the pages it serves are destroyed.
@@ -55,6 +57,14 @@ public:
     // Serves body for the given max_cursor; the first failFirst requests for
     // it get 503 "busy" first.
     void setPage(qint64 cursor, const QByteArray &body, int failFirst = 0);
+    // A page of one author only (sec_user_id), before the pages of every author.
+    void setAuthorPage(const QString &secUserId, qint64 cursor, const QByteArray &body);
+    // Every page of this author answers status (with Retry-After when given).
+    void setAuthorStatus(const QString &secUserId, int status, const QByteArray &retryAfter = QByteArray());
+    // A collection's page (mix_id, cursor), answered at collectionPath().
+    void setCollectionPage(const QString &mixId, qint64 cursor, const QByteArray &body);
+    // One page of a collection: its posts, its next cursor, has_more.
+    static QByteArray collectionJson(const QList<FakeVideo> &videos, qint64 nextCursor, bool hasMore);
     void clearPages();
 
     // Pages are answered only when their X-Bogus equals expected(unsigned
@@ -74,6 +84,7 @@ public:
     static QByteArray playBody() { return QByteArray(2048, 'v'); }
 
     QList<RecordedRequest> pageRequests() const { return m_server.requestsTo(path()); }
+    QList<RecordedRequest> collectionRequests() const { return m_server.requestsTo(collectionPath()); }
     // max_cursor of every page request, in order.
     QStringList requestedCursors() const;
 
@@ -85,7 +96,8 @@ private:
     };
     FakeServer m_server{FakeServer::Scheme::Https};
     mutable std::mutex m_lock;
-    QHash<QString, Page> m_pages;
+    QHash<QString, Page> m_pages;   // by cursor, or by "sec_user_id/cursor", or "mix:mix_id/cursor"
+    QHash<QString, QPair<int, QByteArray>> m_authorStatus;
     std::function<QString(const QString &)> m_expected;
     ReleaseGate m_free{true};  // closed while the listing is held
 };

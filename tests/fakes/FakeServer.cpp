@@ -62,6 +62,8 @@ FakeServer::FakeServer(Scheme scheme)
         for (const auto &h : req.headers)
             r.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
         r.body = QByteArray::fromStdString(req.body);
+        r.atMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
         std::lock_guard<std::mutex> locker(m_lock);
         m_requests.push_back(r);
         return httplib::Server::HandlerResponse::Unhandled;

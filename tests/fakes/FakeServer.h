@@ -22,6 +22,7 @@ struct RecordedRequest {
     QString target;   // path and query exactly as sent
     QList<QPair<QByteArray, QByteArray>> headers;  // as received (names as sent)
     QByteArray body;
+    qint64 atMs = 0;  // when it arrived (steady clock, milliseconds)
 
     QByteArray header(const QByteArray &name) const;  // case-insensitive, first value
     QString query() const;                            // the raw query, without "?"

@@ -12,6 +12,9 @@ void TestAppDir::writeProfile(const QMap<QString, QString> &values)
     QMap<QString, QString> v = values;
     if (!v.contains(QStringLiteral("network/extra_ca_file")))
         v.insert(QStringLiteral("network/extra_ca_file"), FakeServer::caFile());
+    // Tests ask the fakes as fast as they answer unless they test the pace.
+    if (!v.contains(QStringLiteral("network/request_interval_ms")))
+        v.insert(QStringLiteral("network/request_interval_ms"), QStringLiteral("0"));
     QMap<QString, QStringList> sections;
     for (auto it = v.cbegin(); it != v.cend(); ++it) {
         const int slash = it.key().indexOf(QLatin1Char('/'));
@@ -57,5 +60,6 @@ Profile testProfile(const QString &webHost, const QString &shortHost, const QStr
     p.updateTimeoutMs = 3000;
     p.pageTries = 5;
     p.pagePauseMs = 50;
+    p.requestIntervalMs = 0;
     return p;
 }

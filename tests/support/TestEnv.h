@@ -11,7 +11,8 @@ public:
     TestAppDir();
     QString path() const { return m_dir.path(); }
     // Writes config_setting/profile.ini with the given keys ("section/key" -> value);
-    // the extra CA file points at the test CA unless given.
+    // the extra CA file points at the test CA and the request interval is 0
+    // unless given.
     void writeProfile(const QMap<QString, QString> &values);
     // Writes config_setting/config_Reelwick.ini with the given raw INI text.
     void writeSettings(const QByteArray &iniText);

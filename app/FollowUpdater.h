@@ -1,0 +1,77 @@
+#pragma once
+// Updates followed authors and collections one after another: lists only
+// what is new of each (the listing stops at the first post the history
+// knows), downloads it with the given settings, and records the result in
+// the history. Used by the window's "全部更新" and by --update-followed; it
+// lives on the GUI (main) thread and needs no widget.
+#include "download/Downloader.h"
+#include "download/History.h"
+#include "parsing/BatchEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+class Worker_dy_batach;
+
+class FollowUpdater : public QObject {
+    Q_OBJECT
+public:
+    FollowUpdater(const QString &appDir, const Downloader::Fixed &settings, QObject *parent = nullptr);
+    ~FollowUpdater() override;
+
+    // Starts updating the entries in turn; false when an update runs already.
+    bool start(const QList<history::Followed> &entries);
+    bool running() const { return m_running; }
+    // The download settings of the next update.
+    void setSettings(const Downloader::Fixed &settings) { m_settings = settings; }
+    // Ends the current listing or download and updates no further entry.
+    void stop();
+
+    struct Totals {
+        int entries = 0;    // entries updated
+        int newPosts = 0;   // new posts found
+        int succeeded = 0;  // files downloaded (or already there)
+        int failed = 0;     // files that failed
+        int failedEntries = 0;
+    };
+    Totals totals() const { return m_totals; }
+
+    // The history file of an application directory.
+    static QString historyFile(const QString &appDir);
+
+signals:
+    void entryStarted(const QString &address);
+    // ok false: the entry's listing failed; result is "新作品 N" or the cause.
+    void entryEnded(const QString &address, const QString &result, int newCount, bool ok);
+    void fileEnded(const QString &title, bool ok, const QString &cause);
+    void finished();
+    // Every worker thread it starts (the window waits for them when it closes).
+    void threadStarted(QThread *thread);
+
+private:
+    void next();
+    void listed();
+    void downloaded();
+    void endEntry(const QString &result, int newCount, bool ok);
+
+    QString m_appDir;
+    Downloader::Fixed m_settings;
+    std::shared_ptr<history::History> m_history;
+    QList<history::Followed> m_queue;
+    history::Followed m_current;
+    bool m_running = false;
+    bool m_stopped = false;
+    Totals m_totals;
+    QPointer<Worker_dy_batach> m_listing;
+    QPointer<Downloader> m_download;
+    // Filled by the listing's thread, read once it has ended.
+    std::shared_ptr<std::mutex> m_pagesLock;
+    std::shared_ptr<BatchEntries> m_pages;
+    std::shared_ptr<QString> m_author;
+    int m_fileOk = 0;
+    int m_fileFailed = 0;
+};
