@@ -169,6 +169,55 @@ private slots:
         QCOMPARE(query(db(), "SELECT count(*) FROM downloads").toInt(), 2);
     }
 
+    // A history of every earlier version gets the followed table in place,
+    // its downloads kept; an address is followed once.
+    void followedTableFromEveryVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("0") << 0;
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+    }
+    void followedTableFromEveryVersion()
+    {
+        QFETCH(int, version);
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            old.setDatabaseName(db());
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec("CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, video_id TEXT NOT NULL DEFAULT '', "
+                           "aweme_id TEXT, title TEXT NOT NULL DEFAULT '', author TEXT NOT NULL DEFAULT '', "
+                           "path TEXT NOT NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0, "
+                           "finished_at INTEGER NOT NULL DEFAULT 0, source TEXT NOT NULL DEFAULT '')"));
+            QVERIFY(q.exec("INSERT INTO downloads (video_id, aweme_id, path, size) VALUES ('v7', '7301', '/x.mp4', 7)"));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        history::History h(db());
+        const std::optional<QList<history::Followed>> none = h.followed();
+        QVERIFY(none && none->isEmpty());
+        QCOMPARE(query(db(), "PRAGMA user_version").toInt(), history::kSchemaVersion);
+        QCOMPARE(h.recordsFor("v7").size(), 1);
+        QCOMPARE(h.knows("7301", "other"), std::optional<bool>(true));
+        QCOMPARE(h.knows("", "v7"), std::optional<bool>(true));
+        QCOMPARE(h.knows("", ""), std::optional<bool>(false));
+
+        QVERIFY(h.follow("https://host/user/A"));
+        QVERIFY(!h.follow("https://host/user/A"));
+        QVERIFY(h.follow("https://host/collection/9"));
+        QVERIFY(h.setUpdated("https://host/user/A", "作者", 1700000000, 2, "新作品 2"));
+        QVERIFY(h.unfollow("https://host/collection/9"));
+        const std::optional<QList<history::Followed>> got = h.followed();
+        QVERIFY(got);
+        QCOMPARE(got->size(), 1);
+        QCOMPARE(got->at(0).name, QStringLiteral("作者"));
+        QCOMPARE(got->at(0).newCount, 2);
+        QCOMPARE(got->at(0).lastResult, QStringLiteral("新作品 2"));
+        QCOMPARE(got->at(0).lastUpdate, qint64(1700000000));
+    }
+
     void secondDownloadSkipsWhatIsOnDisk()
     {
         const QByteArray source = RangeServer::body(40000, 1);
