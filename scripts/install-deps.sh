@@ -12,6 +12,7 @@ PKGS=(
   xvfb xauth x11-apps x11-utils xdotool imagemagick fonts-wqy-microhei
   clang libclang-rt-14-dev
   qttranslations5-l10n                   # qtbase_zh_CN.qm: the toolkit's standard buttons in Chinese
+  e2fsprogs mount util-linux diffutils   # the loop-disk run (mkfs.ext4, losetup, mountpoint, dmesg, cmp)
 )
 
 # The real-window download benchmark (bench/real_download.sh) also needs an
