@@ -261,7 +261,7 @@ private slots:
     // interval x 0.7 (the fake's own arrival times).
     void paceHoldsAcrossWorkers()
     {
-        const int interval = 150;
+        const int interval = 400;
         Profile p = signedProfile();
         p.requestIntervalMs = interval;
         Profile::setCurrent(p);
@@ -288,10 +288,12 @@ private slots:
             at << r.atMs;
         QCOMPARE(at.size(), 6);
         std::sort(at.begin(), at.end());
-        // A few milliseconds between the client's send and the fake's record
-        // can differ from one connection to the other.
+        // The time between the client's send and the fake's record (a TLS
+        // handshake per connection) differs from one request to the next, much
+        // more so under a sanitizer: a quarter of the interval is allowed for
+        // it. Unpaced, the two workers' requests come a few ms apart.
         for (int i = 1; i < at.size(); ++i)
-            QVERIFY2(at.at(i) - at.at(i - 1) >= interval * 7 / 10 - 10,
+            QVERIFY2(at.at(i) - at.at(i - 1) >= interval * 7 / 10 - interval / 4,
                      qPrintable(QStringLiteral("gap %1 ms").arg(at.at(i) - at.at(i - 1))));
     }
 
