@@ -284,11 +284,12 @@ private slots:
         const QByteArray json = "{\"status_code\":8,\"status_msg\":\"denied\"}";
         for (int planted : {0, 30000}) {
             const QString how = planted ? QStringLiteral(", after a Range request") : QString();
-            auto row = [&](const char *name) { return qPrintable(QString::fromUtf8(name) + how); };
-            QTest::newRow(row("200 empty")) << QByteArray("video/mp4") << QByteArray() << true << planted;
-            QTest::newRow(row("200 empty without a length")) << QByteArray("video/mp4") << QByteArray() << false << planted;
-            QTest::newRow(row("200 text/html")) << QByteArray("text/html; charset=utf-8") << page << true << planted;
-            QTest::newRow(row("200 application/json")) << QByteArray("application/json") << json << true << planted;
+            // The row's name is copied by newRow; the bytes live until the end of that statement.
+            auto row = [&](const char *name) { return (QString::fromUtf8(name) + how).toUtf8(); };
+            QTest::newRow(row("200 empty").constData()) << QByteArray("video/mp4") << QByteArray() << true << planted;
+            QTest::newRow(row("200 empty without a length").constData()) << QByteArray("video/mp4") << QByteArray() << false << planted;
+            QTest::newRow(row("200 text/html").constData()) << QByteArray("text/html; charset=utf-8") << page << true << planted;
+            QTest::newRow(row("200 application/json").constData()) << QByteArray("application/json") << json << true << planted;
         }
     }
     void answerThatIsNoVideo()
