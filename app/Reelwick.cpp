@@ -3,6 +3,7 @@
 #include "app/AppDir.h"
 #include "app/FollowPage.h"
 #include "app/NetworkSettings.h"
+#include "app/MediaSettings.h"
 #include "app/SettingsValues.h"
 #include "base/GuiCall.h"
 #include "base/Profile.h"
@@ -11,6 +12,7 @@
 #include "net/HttpClient.h"
 
 #include "download/Downloader.h"
+#include "ui/MediaOptionsGroup.h"
 #include "update/Notice.h"
 
 #include <QCloseEvent>
@@ -75,7 +77,8 @@ Reelwick::Reelwick(const QString &appDir)
                              QSettings::IniFormat, this);
     // The request interval and the proxy (they apply to every request from here on).
     m_network = new NetworkSettings(settings, page);
-    m_network->setGeometry(QRect(40, 330, 471, 130));
+    // Below the skip option, two columns: the network group and the post group.
+    m_network->setGeometry(QRect(20, 330, 285, 130));
     m_network->track = [this](QThread *t) { trackThread(t); };
     m_follow = new FollowPage(this);
     // 10, 11. the toggled connections exist already: a stored "True" is written back once.
@@ -86,6 +89,10 @@ Reelwick::Reelwick(const QString &appDir)
     // skipping what the history knows: on unless switched off (loaded before
     // its saver is connected, so that a start writes nothing)
     load_skip_downloaded();
+    // what a download saves of each post, and how it names the files
+    media_group = new MediaOptionsGroup(page);
+    media_group->setGeometry(QRect(315, 330, 285, media_group->sizeHint().height()));
+    mediaSettings = new MediaSettings(settings, media_group, this);
     // 12. save folder
     if (settings->contains(QStringLiteral("SERVER/save_file"))) {
         // A comma in a hand-edited folder is no list separator. Stored again

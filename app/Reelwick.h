@@ -5,6 +5,7 @@
 //   ReelwickSingle.cpp, ReelwickBatch.cpp, ResultTable.cpp   parse buttons, result tables
 //   ReelwickDownload.cpp                 selection, launch, progress and completion
 //   ReelwickUpdate.cpp                   version check, icons, upgrade launcher, disclaimer
+#include "base/Post.h"
 #include "download/SelectionEntry.h"
 #include "parsing/BatchEntry.h"
 #include "ui/ReelwickUI.h"
@@ -34,6 +35,8 @@ class Downloader;
 class PageQueue;
 class FollowPage;
 class NetworkSettings;
+class MediaOptionsGroup;
+class MediaSettings;
 
 class Reelwick : public QWidget, public Ui_ReelwickUi {
     Q_OBJECT
@@ -49,6 +52,9 @@ public:
     QPointer<Worker_dy_batach> workerdy_batch;
     QPointer<Downloader> downloader;
     QPointer<QTimer> check_downloaders_timer;
+    // The settings page's group for quality, extras and the name template, and its store.
+    MediaOptionsGroup *media_group = nullptr;
+    MediaSettings *mediaSettings = nullptr;
 
     // The application directory this window works below.
     QString applicationDirectory() const { return m_appDir; }
@@ -90,9 +96,14 @@ public:
     void dy_batch();
     void clear();
     void clear_batch();
-    void add_row(const QStringList &data, QTableWidget *table);
-    void start_du_sig_table(const QString &name_up, const QString &video_down, const QString &title_dy);
-    void start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z);
+    // post: kept with the row (in its title cell) for the download; none when unknown.
+    void add_row(const QStringList &data, QTableWidget *table, const post::Post &post = post::Post());
+    void start_du_sig_table(const QString &name_up, const QString &video_down, const QString &title_dy,
+                            const post::Post &post = post::Post());
+    void start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z,
+                              const post::Posts &posts = post::Posts());
+    // The post a row carries (an empty one when the row has none).
+    static post::Post rowPost(QTableWidget *table, int row);
     static QString timestamp_to_date(qint64 timestamp);
 
     // --- selection and download launch

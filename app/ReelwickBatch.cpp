@@ -47,10 +47,13 @@ void Reelwick::dy_batch()
     }
 }
 
-void Reelwick::start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z)
+void Reelwick::start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z,
+                                    const post::Posts &posts)
 {
     const Profile profile = Profile::current();
-    for (const BatchEntry &entry : combined_lists) {
+    for (int i = 0; i < combined_lists.size(); ++i) {
+        const BatchEntry &entry = combined_lists.at(i);
+        const post::Post post = i < posts.size() ? posts.at(i) : post::Post();
         diag::out(entry);
         const QString videoId = entry.value(0);
         const QString published = entry.value(2);
@@ -61,9 +64,11 @@ void Reelwick::start_du_table_batch(const BatchEntries &combined_lists, const QS
         QString when = isNumber ? timestamp_to_date(seconds) : QString();
         if (when.isEmpty())
             when = published;
-        add_row({QStringLiteral("."), entry.value(1), platform::playAddress(profile, videoId), name_up_z, when,
-                 QStringLiteral("未下载")},
-                tableWidget_3);
+        // An image post is shown by its web address.
+        const QString address = post.isImagePost() ? platform::notePageAddress(profile, post.awemeId)
+                                                   : platform::playAddress(profile, videoId);
+        add_row({QStringLiteral("."), entry.value(1), address, name_up_z, when, QStringLiteral("未下载")},
+                tableWidget_3, post);
     }
 }
 

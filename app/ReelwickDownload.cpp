@@ -3,6 +3,7 @@
 #include "app/Reelwick.h"
 #include "base/diag.h"
 #include "app/PageQueue.h"
+#include "app/MediaSettings.h"
 #include "download/Downloader.h"
 #include "download/History.h"
 #include "parsing/PlatformProfile.h"
@@ -281,7 +282,7 @@ std::optional<SelectionList> Reelwick::check_selected_checkboxes(QTableWidget *t
             const QTableWidgetItem *author = table_index->item(row, 3);
             if (!url || !title || !author)
                 throw std::runtime_error("a checked row lacks a cell");
-            list.append({row, url->text(), title->text(), author->text()});
+            list.append({row, url->text(), title->text(), author->text(), rowPost(table_index, row)});
             listing << QStringLiteral("(%1, %2, %3, %4)")
                            .arg(row)
                            .arg(quoted(url->text()), quoted(title->text()), quoted(author->text()));
@@ -399,6 +400,7 @@ void configureDownload(Reelwick *w, Downloader *worker, bool batch)
     worker->setHistoryFile(w->applicationDirectory() + QStringLiteral("/config_setting/history.sqlite"));
     worker->setSkipDownloaded(w->skip_downloaded_checkBox->isChecked());
     worker->setSource(batch ? QStringLiteral("batch") : QStringLiteral("single"));
+    worker->setMediaOptions(w->mediaSettings->options());
     QObject::connect(worker, &Downloader::row_retrying, w,
                      batch ? &Reelwick::download_retrying_batch : &Reelwick::download_retrying);
     QTableWidget *table = batch ? w->tableWidget_3 : w->tableWidget;

@@ -29,12 +29,13 @@ void Reelwick::dy_single()
     }
 }
 
-void Reelwick::start_du_sig_table(const QString &name_up, const QString &video_down, const QString &title_dy)
+void Reelwick::start_du_sig_table(const QString &name_up, const QString &video_down, const QString &title_dy,
+                                  const post::Post &post)
 {
     try {
         diag::out("添加成功");
         const QStringList row{QStringLiteral("."), title_dy, video_down, name_up, QStringLiteral("未下载")};
-        add_row(row, tableWidget);
+        add_row(row, tableWidget, post);
     } catch (...) {
         diag::out("下载状态失败");
     }

@@ -98,7 +98,18 @@ void Reelwick::setUpInputs()
     }
 }
 
-void Reelwick::add_row(const QStringList &data, QTableWidget *table)
+namespace {
+// The post a row carries lives in its title cell, under this role.
+constexpr int kPostRole = Qt::UserRole + 1;
+} // namespace
+
+post::Post Reelwick::rowPost(QTableWidget *table, int row)
+{
+    const QTableWidgetItem *title = table ? table->item(row, kTitleColumn) : nullptr;
+    return title ? title->data(kPostRole).value<post::Post>() : post::Post();
+}
+
+void Reelwick::add_row(const QStringList &data, QTableWidget *table, const post::Post &post)
 {
     try {
         if (!table)
@@ -110,6 +121,8 @@ void Reelwick::add_row(const QStringList &data, QTableWidget *table)
             auto *item = new QTableWidgetItem(data.at(i));
             // The whole text, also where the column shows it cut short.
             item->setToolTip(data.at(i));
+            if (i == kTitleColumn && post.known())
+                item->setData(kPostRole, QVariant::fromValue(post));
             table->setItem(row, i, item);
         }
     } catch (const std::exception &e) {

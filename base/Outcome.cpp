@@ -37,6 +37,8 @@ QString cause(const Outcome &o)
         return QStringLiteral("无法写入保存文件夹");
     case Kind::LinkExpired:
         return QStringLiteral("链接已失效，请重新解析");
+    case Kind::SizeMismatch:
+        return QStringLiteral("文件大小与平台所示不符");
     case Kind::TooManyRedirects:
         return QStringLiteral("重定向次数过多");
     case Kind::Interrupted:

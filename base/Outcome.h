@@ -22,6 +22,7 @@ enum class Kind {
     FolderNotWritable,
     NotAVideo,        // a 2xx download answer that is no video (empty, a text page, JSON)
     LinkExpired,      // 403 / 410 on a play address
+    SizeMismatch,     // a finished file that is not the size the platform gives
     TooManyRedirects, // the redirects went on past the client's limit (a loop)
     Stopped,          // stopped by the user or by closing the program
     Other,

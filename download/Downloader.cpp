@@ -501,10 +501,10 @@ bool Downloader::pathUsable(const QString &path, const QString &video)
 }
 
 QString Downloader::claimPath(const QString &folder, const QString &stem, const QString &video, int first,
-                              int *number)
+                              int *number, const QString &ext)
 {
     for (int n = first;; ++n) {
-        const QString path = folder + QLatin1Char('/') + naming::fileName(stem, n);
+        const QString path = folder + QLatin1Char('/') + naming::fileName(stem, n, ext);
         const QString key = claimKey(path);
         {
             // Reserved while the disk is looked at, with no lock held then.
@@ -586,6 +586,15 @@ void Downloader::reportRetry(int row, int attempt)
     push(RetryEvent, row, attempt);
 }
 
+post::Post Downloader::postOf(int row) const
+{
+    if (urls_and_names)
+        for (const SelectionEntry &e : *urls_and_names)
+            if (e.row == row)
+                return e.post;
+    return post::Post();
+}
+
 QString Downloader::authorOf(int row) const
 {
     if (urls_and_names)
@@ -600,6 +609,13 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
     // A row whose turn comes after a stop stays as it was.
     if (!is_running.load())
         return;
+    {
+        const post::Post post = postOf(row);
+        if (takesPostPath(post)) {
+            downloadPost(row, url, name, header_dic, post);
+            return;
+        }
+    }
 
     const QString video = history::videoKey(url);
     const bool skip = m_skipDownloaded;
@@ -626,7 +642,8 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
             }
             ownsVideo = true;
             if (skip && m_history) {
-                if (const std::optional<history::Record> known = m_history->existingFile(video)) {
+                // The post first: its title, and so its file name, may have changed since.
+                if (const std::optional<history::Record> known = m_history->existingFile(postOf(row).awemeId, video)) {
                     diag::out(QStringLiteral("已存在"), row, known->path);
                     releaseVideo(video, true);
                     reportEnd(row, Exists, outcome::Outcome{});
@@ -637,8 +654,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
 
         // 2. Name and folder, before the request: a partial download of this
         //    video under this name is continued.
-        const QString cleaned = naming::cleanTitle(name);
-        const QString part = is_check(row, cleaned);
+        const QString part = QLatin1Char('/') + stemFor(row, name);
         diag::out(part);
         const QString folder = file_is_subfolders();
         diag::out(folder);
@@ -726,12 +742,11 @@ void Downloader::handOver(const FetchedFile &fetched)
     m_finishing.fetch_sub(1);
 }
 
-void Downloader::finishFetched(const FetchedFile &f)
+outcome::Outcome Downloader::placeFetched(FetchedFile &f, bool *discardPart)
 {
     outcome::Outcome result;
-    bool fetched = false;
-    bool discardPart = false;
-    QString target = f.target;
+    *discardPart = false;
+    QString &target = f.target;
     try {
         // On the disk before it takes the final name, so that a crash, a
         // power cut or a lost write-back cannot leave a damaged file under
@@ -743,7 +758,7 @@ void Downloader::finishFetched(const FetchedFile &f)
             result = outcome::Outcome::fail(outcome::fromWriteErrno(err),
                                             QStringLiteral("forcing to the disk failed: ")
                                                 + QString::fromLocal8Bit(std::strerror(err)));
-            discardPart = true;
+            *discardPart = true;
         } else {
             // The name is taken without replacing anything but this video's
             // own recorded file; a name taken meanwhile moves the file on to
@@ -766,16 +781,16 @@ void Downloader::finishFetched(const FetchedFile &f)
                     break;
                 }
                 diag::out(QStringLiteral("the name was taken meanwhile:"), f.row, target);
-                const QString next = claimPath(f.folder, f.stem, f.video, number + 1, &number);
+                const QString next = claimPath(f.folder, f.stem, f.video, number + 1, &number, f.ext);
                 releasePath(target);
                 target = next;
             }
             if (result.ok()) {
                 QFile::remove(resume::metaPath(f.partPath));
-                fetched = true;
                 if (m_history) {
                     history::Record record;
                     record.videoId = f.video;
+                    record.awemeId = postOf(f.row).awemeId;
                     record.title = f.name;
                     record.author = authorOf(f.row);
                     record.path = target;
@@ -793,11 +808,20 @@ void Downloader::finishFetched(const FetchedFile &f)
         if (result.ok())
             result = outcome::Outcome::fail(outcome::Kind::Other, QStringLiteral("unknown failure"));
     }
+    return result;
+}
+
+void Downloader::finishFetched(const FetchedFile &fetched)
+{
+    FetchedFile f = fetched;
+    bool discardPart = false;
+    const outcome::Outcome result = placeFetched(f, &discardPart);
+    f.part.reset();
     if (discardPart)
         resume::discard(f.partPath);
-    releasePath(target);
+    releasePath(f.target);
     if (f.ownsVideo)
-        releaseVideo(f.video, fetched);
+        releaseVideo(f.video, result.ok());
     if (result.ok())
         reportEnd(f.row, Done, outcome::Outcome{});
     else

@@ -7,6 +7,7 @@
 #include "base/RunGate.h"
 #include "download/FinishingPool.h"
 #include "download/PartTransfer.h"
+#include "download/MediaOptions.h"
 #include "download/ProgressRing.h"
 #include "download/SelectionEntry.h"
 #include "net/HttpClient.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <QPointer>
@@ -68,6 +70,8 @@ public:
     void setHistoryFile(const QString &file);
     void setSkipDownloaded(bool on) { m_skipDownloaded = on; }
     void setSource(const QString &source) { m_source = source; }
+    // What each post saves besides its 1080p video, and the file-name template.
+    void setMediaOptions(const MediaOptions &options) { m_media = options; }
     // Values instead of the settings widgets (a download without a window).
     struct Fixed {
         int threads = 5;
@@ -191,7 +195,7 @@ private:
     // The disk is looked at with no lock held. Names are compared case-folded
     // in a folder that ignores case.
     QString claimPath(const QString &folder, const QString &stem, const QString &video, int first = 1,
-                      int *number = nullptr);
+                      int *number = nullptr, const QString &ext = QStringLiteral(".mp4"));
     void releasePath(const QString &path);
     // Whether a claimed path may be used (looks at the disk and the history).
     bool pathUsable(const QString &path, const QString &video);
@@ -217,6 +221,35 @@ private:
     bool pause(qint64 ms);
     void reportRetry(int row, int attempt);
     QString authorOf(int row) const;
+    post::Post postOf(int row) const;
+
+    // A post that is more than its 1080p video (an image post, another
+    // quality, extras): all its files, one after another, on this thread.
+    struct FileJob {
+        QStringList urls;        // tried in order
+        QString fallbackUrl;     // after them, with a stdout line (the 1080p play address)
+        QString stem;            // the file name without extension
+        QString ext;             // ".mp4", ".mp3"; empty: the image's own, from its bytes
+        QString key;             // the history's key of the file
+        qint64 expectedSize = 0; // the platform's size of the urls' file (0: not checked)
+        QString title;           // recorded in the history
+    };
+    struct FileResult {
+        outcome::Outcome result;
+        QString path;            // the final path, when it worked
+        bool fromFallback = false;
+    };
+    bool takesPostPath(const post::Post &post) const;
+    // The file name without extension: the title (row prefix when serial
+    // naming is on), or the template.
+    QString stemFor(int row, const QString &title);
+    void downloadPost(int row, const QString &url, const QString &name, const net::Headers &headers,
+                      const post::Post &post);
+    FileResult fetchFile(int row, const FileJob &job, const QString &folder, const net::Headers &headers,
+                         const std::function<void(int)> &progress);
+    outcome::Outcome writeInfo(int row, const QString &folder, const QString &stem, const QString &title,
+                               const QByteArray &json);
+    MediaOptions m_media;
 
     // A fetched file's last steps: forced to the disk, renamed to its final
     // name, recorded, its names and video released, its row ended.
@@ -231,8 +264,13 @@ private:
         QString partPath;
         bool ownsVideo;
         std::shared_ptr<resume::WrittenPart> part;  // the open .part
+        QString ext = QStringLiteral(".mp4");
     };
     void finishFetched(const FetchedFile &fetched);
+    // Forces the file to the disk, gives it its final name (f.target is
+    // where it went) and records it; the names and the video stay claimed.
+    // *discardPart: the .part cannot be used again.
+    outcome::Outcome placeFetched(FetchedFile &f, bool *discardPart);
     // Gives the last steps to a finishing thread when one is free, so that
     // this download thread takes its next row while the disk catches up;
     // otherwise takes them here.

@@ -52,13 +52,13 @@ QString namePart(int row, const QString &cleanedTitle, bool serial)
     return QLatin1Char('/') + capBytes(stem, kMaxNameBytes - 4);
 }
 
-QString fileName(const QString &stem, int number)
+QString fileName(const QString &stem, int number, const QString &ext)
 {
-    static const QString ext = QStringLiteral(".mp4");
+    const int extBytes = byteLength(ext);
     if (number <= 1)
-        return capBytes(stem, kMaxNameBytes - 4) + ext;
+        return capBytes(stem, kMaxNameBytes - extBytes) + ext;
     const QString tag = QStringLiteral(" (%1)").arg(number);
-    return capBytes(stem, kMaxNameBytes - byteLength(tag) - 4) + tag + ext;
+    return capBytes(stem, kMaxNameBytes - byteLength(tag) - extBytes) + tag + ext;
 }
 
 QString partName(const QString &fileName)
@@ -67,11 +67,15 @@ QString partName(const QString &fileName)
     if (byteLength(fileName) + 5 <= kMaxNameBytes)
         return fileName + part;
     QString stem = fileName;
-    if (stem.endsWith(QLatin1String(".mp4")))
-        stem.chop(4);
+    QString ext = QStringLiteral(".mp4");
+    const int dot = stem.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && stem.size() - dot <= 6) {
+        ext = stem.mid(dot);
+        stem.truncate(dot);
+    }
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-    const QString tail = QLatin1Char('~') + digest + QStringLiteral(".mp4") + part;
+    const QString tail = QLatin1Char('~') + digest + ext + part;
     return capBytes(stem, kMaxNameBytes - byteLength(tail)) + tail;
 }
 

@@ -27,10 +27,10 @@ int byteLength(const QString &text);
 // with ".mp4" fits in one file-system name.
 QString namePart(int row, const QString &cleanedTitle, bool serial);
 
-// The file name for a stem (the name part without its "/"): stem + ".mp4" for
-// number 1, stem + " (n)" + ".mp4" for a later one; never longer than
+// The file name for a stem (the name part without its "/"): stem + ext for
+// number 1, stem + " (n)" + ext for a later one; never longer than
 // kMaxNameBytes, the suffix always whole.
-QString fileName(const QString &stem, int number = 1);
+QString fileName(const QString &stem, int number = 1, const QString &ext = QStringLiteral(".mp4"));
 
 // The temporary name a download is streamed into, beside its file: the file
 // name + ".part" when that fits; otherwise a shorter stem with a short digest

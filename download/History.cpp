@@ -261,6 +261,27 @@ bool History::withDatabase(const std::function<void(QSqlDatabase &)> &work)
 
 QList<Record> History::recordsFor(const QString &videoId) { return select(QStringLiteral("video_id"), videoId, -1); }
 
+QList<Record> History::recordsForPost(const QString &awemeId)
+{
+    if (awemeId.isEmpty())
+        return {};
+    return select(QStringLiteral("aweme_id"), awemeId, -1);
+}
+
+std::optional<Record> History::existingFile(const QString &awemeId, const QString &videoId)
+{
+    // The post's video stands for the post here, whatever its video id is
+    // now; the other files of a post are recorded under keys with a "#".
+    for (const Record &r : recordsForPost(awemeId)) {
+        if (r.videoId.contains(QLatin1Char('#')))
+            continue;
+        const QFileInfo info(r.path);
+        if (info.isFile() && placement::mayReplace(latestAt(r.path), r.videoId, info.size()))
+            return r;
+    }
+    return existingFile(videoId);
+}
+
 std::optional<Record> History::latestAt(const QString &path)
 {
     const QList<Record> got = select(QStringLiteral("path"), canonicalPath(path), 1);

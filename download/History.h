@@ -80,10 +80,18 @@ public:
     // The newest record for a path, whatever its video.
     std::optional<Record> latestAt(const QString &path);
 
+    // The records of a post (by its aweme id), newest first.
+    QList<Record> recordsForPost(const QString &awemeId);
+
     // A record of this video whose file is still there and still counts as
     // this video's (placement::mayReplace: the newest record for the path is
     // this video, and the file has the recorded size).
     std::optional<Record> existingFile(const QString &videoId);
+    // The same for a post: its aweme id is looked up first (the title, and
+    // with it the file name, may have changed since, and the video its id),
+    // then the video. Records of a post's other files (images, keys with a
+    // "#") do not count.
+    std::optional<Record> existingFile(const QString &awemeId, const QString &videoId);
 
     // Whether a post was downloaded before: by its aweme id, else by its
     // video id (nothing when the history is unusable).

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/Post.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -9,5 +11,6 @@ struct SelectionEntry {
     QString url;          // column 2
     QString title;        // column 1
     QString author;       // column 3
+    post::Post post{};    // what the row's answer listed (empty when unknown)
 };
 using SelectionList = QList<SelectionEntry>;

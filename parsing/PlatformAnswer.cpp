@@ -180,13 +180,80 @@ std::optional<QString> integerText(const QJsonValue &v)
     return std::nullopt;
 }
 
-// A post without a video: an image post (its images present), or no play address.
-bool isImagePost(const QJsonObject &post)
+qint64 number(const QJsonValue &v)
 {
-    const QJsonValue images = post.value(QLatin1String("images"));
-    if (images.isArray())
-        return !images.toArray().isEmpty();
-    return images.isObject();
+    if (const std::optional<QString> t = integerText(v))
+        return t->toLongLong();
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    return 0;
+}
+
+// Text of an identifier that the answer writes as a string or a number.
+QString idText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    return integerText(v).value_or(QString());
+}
+
+QStringList urlList(const QJsonValue &v)
+{
+    QStringList out;
+    for (const QJsonValue &u : v.toArray())
+        if (u.isString() && !u.toString().trimmed().isEmpty())
+            out << u.toString();
+    return out;
+}
+
+post::PlayAddr playAddr(const QJsonValue &v)
+{
+    const QJsonObject o = v.toObject();
+    post::PlayAddr a;
+    a.uri = o.value(QLatin1String("uri")).toString();
+    a.urls = urlList(o.value(QLatin1String("url_list")));
+    a.width = int(number(o.value(QLatin1String("width"))));
+    a.height = int(number(o.value(QLatin1String("height"))));
+    a.dataSize = std::max<qint64>(0, number(o.value(QLatin1String("data_size"))));
+    return a;
+}
+
+QList<post::Gear> gears(const QJsonValue &v)
+{
+    QList<post::Gear> out;
+    for (const QJsonValue &g : v.toArray()) {
+        const QJsonObject o = g.toObject();
+        if (o.isEmpty())
+            continue;
+        post::Gear gear;
+        gear.gearName = o.value(QLatin1String("gear_name")).toString();
+        gear.bitRate = number(o.value(QLatin1String("bit_rate")));
+        gear.fps = int(number(o.value(QLatin1String("FPS"))));
+        gear.h265 = number(o.value(QLatin1String("is_h265"))) != 0;
+        gear.play = playAddr(o.value(QLatin1String("play_addr")));
+        out << gear;
+    }
+    return out;
+}
+
+// The images of an image post that can be saved (those with an address).
+QList<post::Image> images(const QJsonValue &v)
+{
+    QList<post::Image> out;
+    for (const QJsonValue &i : v.toArray()) {
+        const QJsonObject o = i.toObject();
+        post::Image image;
+        image.urls = urlList(o.value(QLatin1String("url_list")));
+        if (image.urls.isEmpty())
+            continue;
+        image.width = int(number(o.value(QLatin1String("width"))));
+        image.height = int(number(o.value(QLatin1String("height"))));
+        const QJsonObject video = o.value(QLatin1String("video")).toObject();
+        image.liveUrls = playAddr(video.value(QLatin1String("play_addr"))).urls;
+        image.liveGears = gears(video.value(QLatin1String("bit_rate")));
+        out << image;
+    }
+    return out;
 }
 
 Detail detailByPatterns(const QString &text)
@@ -217,6 +284,51 @@ Page pageByPatterns(const QString &text)
 
 } // namespace
 
+post::Post readPost(const QJsonObject &o)
+{
+    post::Post p;
+    p.awemeId = idText(o.value(QLatin1String("aweme_id")));
+    p.awemeType = int(number(o.value(QLatin1String("aweme_type"))));
+    p.desc = o.value(QLatin1String("desc")).toString();
+    p.createTime = number(o.value(QLatin1String("create_time")));
+    const QJsonObject author = o.value(QLatin1String("author")).toObject();
+    p.author.nickname = author.value(QLatin1String("nickname")).toString();
+    p.author.uid = idText(author.value(QLatin1String("uid")));
+    p.author.secUid = author.value(QLatin1String("sec_uid")).toString();
+    const QJsonObject stats = o.value(QLatin1String("statistics")).toObject();
+    p.counts.digg = number(stats.value(QLatin1String("digg_count")));
+    p.counts.comment = number(stats.value(QLatin1String("comment_count")));
+    p.counts.collect = number(stats.value(QLatin1String("collect_count")));
+    p.counts.share = number(stats.value(QLatin1String("share_count")));
+
+    const QJsonObject video = o.value(QLatin1String("video")).toObject();
+    p.play = playAddr(video.value(QLatin1String("play_addr")));
+    p.gears = gears(video.value(QLatin1String("bit_rate")));
+    p.duration = number(video.value(QLatin1String("duration")));
+    if (p.duration == 0)
+        p.duration = number(o.value(QLatin1String("duration")));
+    p.width = int(number(video.value(QLatin1String("width"))));
+    p.height = int(number(video.value(QLatin1String("height"))));
+    if (p.width == 0 && p.height == 0) {
+        p.width = p.play.width;
+        p.height = p.play.height;
+    }
+    p.coverUrls = urlList(at(video, {"origin_cover", "url_list"}));
+    if (p.coverUrls.isEmpty())
+        p.coverUrls = urlList(at(video, {"cover", "url_list"}));
+    p.musicUrls = urlList(at(o, {"music", "play_url", "url_list"}));
+
+    // An image post lists its images; the play address it may carry is its music's.
+    p.images = images(o.value(QLatin1String("images")));
+    if (!p.images.isEmpty()) {
+        p.kind = post::Kind::Images;
+        p.gears.clear();
+    } else {
+        p.videoId = p.play.uri;
+    }
+    return p;
+}
+
 Detail readDetail(const QString &text)
 {
     const std::optional<QJsonDocument> doc = parse(text);
@@ -226,12 +338,16 @@ Detail readDetail(const QString &text)
     d.json = true;
     const QJsonObject top = doc->object();
     const QJsonObject detail = top.value(QLatin1String("aweme_detail")).toObject();
-    d.videoId = nonEmptyText(at(detail, {"video", "play_addr", "uri"}));
+    d.post = readPost(detail);
+    if (d.post.isImagePost())
+        d.videoId.reset();  // an image post's play address is its music
+    else
+        d.videoId = nonEmptyText(at(detail, {"video", "play_addr", "uri"}));
     d.title = nonEmptyText(detail.value(QLatin1String("preview_title")));
     if (!d.title)
         d.title = nonEmptyText(detail.value(QLatin1String("desc")));
     d.author = nonEmptyText(at(detail, {"author", "nickname"}));
-    if (d.videoId && d.title && d.author)
+    if ((d.videoId || d.post.isImagePost()) && d.title && d.author)
         return d;
 
     // Missing from its place: the patterns on the video's own text only.
@@ -241,7 +357,7 @@ Detail readDetail(const QString &text)
         return d;
     const QString own = text.mid(span->from, span->to - span->from);
     using namespace platform;
-    if (!d.videoId)
+    if (!d.videoId && !d.post.isImagePost())
         d.videoId = firstValue(pattern::videoId(), own);
     if (!d.title)
         d.title = firstValue(pattern::title(), own);
@@ -291,13 +407,20 @@ Page readPage(const QString &text)
         const QJsonValue idValue = post.value(QLatin1String("aweme_id"));
         const QString awemeId = idValue.isString() ? idValue.toString() : integerText(idValue).value_or(QString());
 
+        post::Post whole = readPost(post);
         std::optional<QString> videoId;
-        if (!isImagePost(post)) {
-            videoId = nonEmptyText(at(post, {"video", "play_addr", "uri"}));
-            if (!videoId)
-                videoId = firstValue(pattern::batchVideoIds(), ownText(i));
+        const bool imagePost = whole.isImagePost();
+        if (!imagePost) {
+            // A post that names images but none with an address is no video either.
+            const QJsonValue images = post.value(QLatin1String("images"));
+            const bool namesImages = (images.isArray() && !images.toArray().isEmpty()) || images.isObject();
+            if (!namesImages) {
+                videoId = nonEmptyText(at(post, {"video", "play_addr", "uri"}));
+                if (!videoId)
+                    videoId = firstValue(pattern::batchVideoIds(), ownText(i));
+            }
         }
-        if (!videoId) {
+        if (!videoId && !imagePost) {
             p.skipped << awemeId;
             continue;
         }
@@ -312,7 +435,8 @@ Page readPage(const QString &text)
         if (!time)
             time = firstValue(pattern::createTimes(), ownText(i));
 
-        p.videoIds << *videoId;
+        if (videoId)
+            p.videoIds << *videoId;
         if (desc)
             p.descriptions << *desc;
         if (time)
@@ -320,9 +444,13 @@ Page readPage(const QString &text)
         // A post whose description or time cannot be found is left out rather
         // than paired with another post's values.
         if (desc && time) {
-            p.entries << BatchEntry{*videoId, *desc, *time};
+            whole.videoId = videoId.value_or(QString());
+            if (whole.awemeId.isEmpty())
+                whole.awemeId = awemeId;
+            p.entries << BatchEntry{whole.videoId, *desc, *time};
             p.awemeIds << awemeId;
             p.pinned << (integerText(post.value(QLatin1String("is_top"))).value_or(QString()) == QStringLiteral("1"));
+            p.posts << whole;
         }
     }
     return p;

@@ -7,7 +7,10 @@
 // string escapes are decoded. Where a value is missing from its place, the
 // text pattern for it runs on that post's own JSON text only. An answer that
 // is not JSON at all is searched with the text patterns as a whole.
+#include "base/Post.h"
 #include "parsing/BatchEntry.h"
+
+#include <QJsonObject>
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@ struct Detail {
     std::optional<QString> videoId;  // aweme_detail.video.play_addr.uri
     std::optional<QString> title;    // preview_title (desc when it is empty), not yet cleaned
     std::optional<QString> author;   // aweme_detail.author.nickname
+    post::Post post;                 // the whole post (not known when the answer is not JSON)
 };
 Detail readDetail(const QString &text);
 
@@ -34,7 +38,10 @@ struct Page {
     QStringList descriptions;
     QStringList times;
     QStringList videoIds;
-    BatchEntries entries;   // (video id, description, publish time) per video post
+    // (video id, description, publish time) per post: a video post, or an
+    // image post (its video id empty).
+    BatchEntries entries;
+    post::Posts posts;      // the posts of entries, in the same order (empty when not JSON)
     // Beside each entry (JSON answers only; empty otherwise): its aweme id and
     // whether the post is pinned to the top of the author's page (is_top 1).
     QStringList awemeIds;
@@ -42,8 +49,11 @@ struct Page {
     // A collection's page: its next cursor (top-level cursor) and has_more.
     std::optional<QString> collectionCursorText;
     std::optional<bool> hasMore;
-    QStringList skipped;    // aweme ids of posts without a video (image posts)
+    QStringList skipped;    // aweme ids of posts with neither a video nor an image
 };
 Page readPage(const QString &text);
+
+// Everything a post object of an answer holds (aweme_detail, or one element of aweme_list).
+post::Post readPost(const QJsonObject &object);
 
 } // namespace answer

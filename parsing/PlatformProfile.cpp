@@ -14,9 +14,18 @@ namespace {
 QString web(const Profile &p) { return QStringLiteral("https://") + p.webHost; }
 } // namespace
 
+std::optional<QString> noteId(const QString &finalAddress)
+{
+    static const QRegularExpression note(QStringLiteral("/note/(\\d+)"));
+    const QRegularExpressionMatch m = note.match(finalAddress);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
 std::optional<QString> webVideoId(const Profile &p, const QString &text)
 {
-    static const QRegularExpression videoPath(QStringLiteral("^/video/(\\d+)/?$"));
+    static const QRegularExpression videoPath(QStringLiteral("^/(?:video|note)/(\\d+)/?$"));
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     QRegularExpressionMatchIterator it = pattern::shareAddress().globalMatch(text);
     while (it.hasNext()) {
@@ -126,6 +135,11 @@ QString playAddress(const Profile &p, const QString &videoId)
 QString videoPageAddress(const Profile &p, const QString &awemeId)
 {
     return web(p) + QStringLiteral("/video/") + insertable(awemeId);
+}
+
+QString notePageAddress(const Profile &p, const QString &awemeId)
+{
+    return web(p) + QStringLiteral("/note/") + insertable(awemeId);
 }
 
 QString userPageAddress(const Profile &p, const QString &secUserId)

@@ -18,9 +18,12 @@ namespace platform {
 // completely, a larger one fails as too large.
 constexpr qint64 kMaxAnswerBytes = 8LL * 1024 * 1024;
 
-// The address of a video on the web host itself (https://<web host>/video/<digits>,
+// The address of a post on the web host itself (https://<web host>/video/<digits>, /note/<digits>,
 // or any address of the web host carrying modal_id=<digits>): its aweme id.
 std::optional<QString> webVideoId(const Profile &p, const QString &text);
+// The aweme id of an image post's page address (".../note/<digits>"), where a
+// share link of an image post leads.
+std::optional<QString> noteId(const QString &finalAddress);
 
 extern const QString kBrowserA;   // User-Agent of the detail request
 extern const QString kBrowserB;   // User-Agent of the post-list request and downloads
@@ -45,6 +48,8 @@ net::Headers collectionHeaders(const Profile &p, const QString &mixId);
 std::optional<QString> collectionId(const QString &text);
 QString playAddress(const Profile &p, const QString &videoId);
 QString videoPageAddress(const Profile &p, const QString &awemeId);
+// The web address of an image post: "https://" + web host + "/note/" + aweme id.
+QString notePageAddress(const Profile &p, const QString &awemeId);
 QString userPageAddress(const Profile &p, const QString &secUserId);
 
 net::Headers singleVideoHeaders(const Profile &p, const QString &awemeId);

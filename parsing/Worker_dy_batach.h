@@ -2,6 +2,7 @@
 // Lists the posts of one author, page after page, on its own thread.
 #include "base/RunGate.h"
 #include "base/Outcome.h"
+#include "base/Post.h"
 #include "base/Profile.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/SignatureClient.h"
@@ -100,7 +101,9 @@ public slots:
     void cancel();
 
 signals:
-    void result_batch_Dou(BatchEntries entries, QString author);
+    // posts: the posts of entries, in the same order (empty when the page was
+    // read with the text patterns).
+    void result_batch_Dou(BatchEntries entries, QString author, post::Posts posts);
 
 protected:
     void run() override;

@@ -24,6 +24,7 @@ Worker_dy_single::Worker_dy_single(QLineEdit *lineEdit, QLabel *lable_3_notify)
     , lable_3_notify(lable_3_notify)
     , m_profile(Profile::current())
 {
+    qRegisterMetaType<post::Post>("post::Post");
     const QPointer<QLineEdit> input = lineEdit;
     m_pastedText = gui::read([input] { return input ? input->text() : QString(); });
 }
@@ -121,7 +122,10 @@ std::optional<QString> Worker_dy_single::dy_single_resp(const QString &address)
         }
         say(share.finalUrl);
 
-        const std::optional<QString> awemeId = platform::firstValue(platform::pattern::awemeId(), share.finalUrl);
+        std::optional<QString> awemeId = platform::firstValue(platform::pattern::awemeId(), share.finalUrl);
+        // A share link of an image post leads to its note page.
+        if (!awemeId)
+            awemeId = platform::noteId(share.finalUrl);
         if (!awemeId)
             return kNoAwemeId;
         return detail_resp(*awemeId);
@@ -134,6 +138,7 @@ std::optional<QString> Worker_dy_single::dy_single_resp(const QString &address)
 std::optional<QString> Worker_dy_single::detail_resp(const QString &awemeId)
 {
     say(QStringLiteral("抖音id获取成功:") + awemeId);
+    m_awemeId = awemeId;
     net::Options options = requestOptions();
     options.maxBody = platform::kMaxAnswerBytes;
     // The platform's API is asked at the program's pace.
@@ -192,9 +197,21 @@ void Worker_dy_single::deliver(const std::optional<QString> &R)
         return;
     }
     const answer::Detail values = answer::readDetail(*R);
+    post::Post post = values.post;
+    if (post.awemeId.isEmpty())
+        post.awemeId = m_awemeId;
+    if (post.videoId.isEmpty() && values.videoId)
+        post.videoId = *values.videoId;
+    post.webAddress = post.isImagePost() ? platform::notePageAddress(m_profile, post.awemeId)
+                                         : platform::videoPageAddress(m_profile, post.awemeId);
 
     QString downloadAddress = QStringLiteral("获取失败");
-    if (values.videoId) {
+    if (post.isImagePost()) {
+        // An image post is shown by its web address; its images are in the post.
+        downloadAddress = platform::notePageAddress(m_profile, post.awemeId);
+        say(downloadAddress);
+        diag::out(QStringLiteral("图文作品"), post.images.size());
+    } else if (values.videoId) {
         say(*values.videoId);
         downloadAddress = platform::playAddress(m_profile, *values.videoId);
         say(downloadAddress);
@@ -214,14 +231,14 @@ void Worker_dy_single::deliver(const std::optional<QString> &R)
     }
 
     // Sent from the GUI thread, after the texts handed over before it.
-    gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title](Worker_dy_single *self) {
+    gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title, post](Worker_dy_single *self) {
         if (!self->m_cancelled)
-            emit self->result_signal_Dou(author, downloadAddress, title);
+            emit self->result_signal_Dou(author, downloadAddress, title, post);
     });
 
     // A row that can be downloaded is a finished parse; one without a video
     // says why.
-    if (values.videoId) {
+    if (values.videoId || post.isImagePost()) {
         notify(QStringLiteral("解析完成"));
         return;
     }

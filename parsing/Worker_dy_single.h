@@ -5,6 +5,7 @@
 #include "base/RunGate.h"
 #include "net/HttpClient.h"
 #include "base/Outcome.h"
+#include "base/Post.h"
 #include "base/Profile.h"
 
 #include <QLabel>
@@ -42,7 +43,8 @@ public:
     void parse_aweme_id(const QString &awemeId);
 
 signals:
-    void result_signal_Dou(QString author, QString address, QString title);
+    // The post: everything its answer lists (its aweme id at least, when known).
+    void result_signal_Dou(QString author, QString address, QString title, post::Post post);
 
 public slots:
     // Ends a request in flight at once (used when the window closes); the
@@ -65,6 +67,7 @@ private:
     void requestFailed(const outcome::Outcome &failure);
     // Takes the values out of a detail text, emits the row and says how it went.
     void deliver(const std::optional<QString> &R);
+    QString m_awemeId;            // of the detail asked for
     net::Options requestOptions() const;
 
     QString m_pastedText;

@@ -321,18 +321,21 @@ private slots:
         startBatch(profileAddress());
         waitDone();
         QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
+        // The image post is listed by its web address, in its place.
+        QCOMPARE(w->tableWidget_3->rowCount(), videos.size());
+        for (int row = 0; row < videos.size(); ++row) {
+            QCOMPARE(cell(row, 1), videos.at(row).desc);
+            QCOMPARE(cell(row, 2), row == imagePost ? QStringLiteral("https://") + posts.host() + QStringLiteral("/note/") +
+                                                          videos.at(row).awemeId
+                                                    : play(videos.at(row).uri));
+            QCOMPARE(cell(row, 3), QStringLiteral("真作者"));
+            QCOMPARE(cell(row, 4), Reelwick::timestamp_to_date(videos.at(row).createTime));
+        }
+        QCOMPARE(count(cap, QStringLiteral("跳过非视频作品: ") + videos.at(imagePost).awemeId), 0);
+        QVERIFY(cap.contains(QStringLiteral("真作者")));
+        // The lists of the page's lines, built from the video posts.
         QList<FakeVideo> expected = videos;
         expected.removeAt(imagePost);
-        QCOMPARE(w->tableWidget_3->rowCount(), expected.size());
-        for (int row = 0; row < expected.size(); ++row) {
-            QCOMPARE(cell(row, 1), expected.at(row).desc);
-            QCOMPARE(cell(row, 2), play(expected.at(row).uri));
-            QCOMPARE(cell(row, 3), QStringLiteral("真作者"));
-            QCOMPARE(cell(row, 4), Reelwick::timestamp_to_date(expected.at(row).createTime));
-        }
-        QCOMPARE(count(cap, QStringLiteral("跳过非视频作品: ") + videos.at(imagePost).awemeId), 1);
-        QVERIFY(cap.contains(QStringLiteral("真作者")));
-        // The lists of the page's lines, built from the posts.
         QStringList ids;
         for (const FakeVideo &v : expected)
             ids << v.uri;

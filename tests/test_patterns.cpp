@@ -408,14 +408,24 @@ private slots:
         QVERIFY(page.skipped.isEmpty());
     }
 
+    // A post with neither a video nor an image that has an address is left
+    // out; an image post is listed (its video id empty: its play address is
+    // the music's).
     void postsWithoutAVideoAreSkipped()
     {
         const answer::Page page = answer::readPage(
             u(R"({"max_cursor":0,"aweme_list":[{"aweme_id":"1","desc":"a","create_time":1,"images":[{"uri":"i"}],)"
               R"("video":{"play_addr":{"uri":"music"}}},{"aweme_id":"2","desc":"b","create_time":2,"video":null},)"
-              R"({"aweme_id":"3","desc":"c","create_time":3,"images":[],"video":{"play_addr":{"uri":"v3"}}}]})"));
+              R"({"aweme_id":"3","desc":"c","create_time":3,"images":[],"video":{"play_addr":{"uri":"v3"}}},)"
+              R"({"aweme_id":"4","desc":"d","create_time":4,"aweme_type":2,"images":[{"url_list":["https://x/1.webp"]}],)"
+              R"("video":{"play_addr":{"uri":"music4"}}}]})"));
         QCOMPARE(page.skipped, (QStringList{u("1"), u("2")}));
-        QCOMPARE(page.entries, (BatchEntries{{u("v3"), u("c"), u("3")}}));
+        QCOMPARE(page.entries, (BatchEntries{{u("v3"), u("c"), u("3")}, {QString(), u("d"), u("4")}}));
+        QCOMPARE(page.posts.size(), 2);
+        QVERIFY(!page.posts.at(0).isImagePost());
+        QCOMPARE(page.posts.at(1).awemeId, u("4"));
+        QVERIFY(page.posts.at(1).isImagePost());
+        QCOMPARE(page.posts.at(1).images.at(0).urls, QStringList{u("https://x/1.webp")});
         QCOMPARE(page.videoIds, QStringList{u("v3")});
         QCOMPARE(page.author, std::optional<QString>());
     }

@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(w->tableWidget->rowCount(), 0);
         QCOMPARE(labels.texts(), (QStringList{kBusy, u("单次解析")}));
         QCOMPARE(w->label_3->text(), u("单次解析"));
-        QVERIFY(cap.contains(web(u("/note/7300000000000000009?previous_page=app_code_link"))));
+        QVERIFY(cap.contains(web(u("/discover?previous_page=app_code_link"))));
         QVERIFY(!cap.contains(u("请求错误")));
         QVERIFY(!cap.contains(u("数据获取错误")));
         QVERIFY(!cap.lines().join('\n').contains(u("抖音id获取成功")));

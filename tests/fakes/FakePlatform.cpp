@@ -45,7 +45,7 @@ FakePlatform::FakePlatform()
         if (code == QLatin1String("slash")) {
             res.set_redirect(utf8(web + QStringLiteral("/video/123/?x=1")), 302);
         } else if (code == QLatin1String("novideo")) {
-            res.set_redirect(utf8(web + QStringLiteral("/note/7300000000000000009?previous_page=app_code_link")), 302);
+            res.set_redirect(utf8(web + QStringLiteral("/discover?previous_page=app_code_link")), 302);
         } else if (code == QLatin1String("stall")) {
             waitForRelease();
             res.set_redirect(utf8(web + QStringLiteral("/video/") + kFull + QStringLiteral("?x=1")), 302);
@@ -56,7 +56,7 @@ FakePlatform::FakePlatform()
     });
 
     // Web host: video pages (the end of a share link's redirects).
-    s.Get(R"(/(video|note)/.*)", [](const httplib::Request &, httplib::Response &res) {
+    s.Get(R"(/(video|note|discover).*)", [](const httplib::Request &, httplib::Response &res) {
         res.set_content("<!DOCTYPE html><html><head><title>video</title></head><body></body></html>",
                         "text/html; charset=utf-8");
     });

@@ -46,7 +46,7 @@ public:
     QString shareAddress(const QString &awemeId) const;
     // A share address that redirects to /video/123/?x=1.
     QString slashShareAddress() const;
-    // A share address whose final address holds no "video/...?".
+    // A share address whose final address holds no post (neither "video/...?" nor "note/...").
     QString noVideoShareAddress() const;
     // A share address that sends nothing until release() (or 10 s).
     QString stallingShareAddress() const;
