@@ -357,11 +357,13 @@ private slots:
         fixture::PostSpec expired = spec4k();
         expired.awemeId = QStringLiteral("7400000000000000010");
         expired.desc = u("过期地址");
+        expired.videoId = QStringLiteral("v0d00fg10000expired");
         expired.gears = {{QStringLiteral("normal_1080_0"), 1080, 1920, 30, 2500000, false,
                           {fake.media("expired-a"), fake.media("expired-b")}, 4000}};
         fixture::PostSpec wrongSize = spec4k();
         wrongSize.awemeId = QStringLiteral("7400000000000000011");
         wrongSize.desc = u("大小不符");
+        wrongSize.videoId = QStringLiteral("v0d00fg10000wrongsize");  // two rows of one video would share one file
         wrongSize.gears = {{QStringLiteral("normal_1080_0"), 1080, 1920, 30, 2500000, false, {fake.media("4k-1080-a")}, 3999}};
         fake.addPost(fixture::post(expired));
         fake.addPost(fixture::post(wrongSize));
