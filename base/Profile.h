@@ -1,8 +1,8 @@
 #pragma once
 // The request profile's configuration: the values that identify this
 // installation to the platform and to the maker's server. They are read from
-// application directory + "/config_setting/profile.ini", which the program
-// never writes. See README for every key.
+// application directory + "/config_setting/profile.ini". The program writes
+// only the account's cookie into it (base/ProfileFile). See README for every key.
 #include <QString>
 
 struct Profile {

@@ -13,6 +13,8 @@ PKGS=(
   clang libclang-rt-14-dev
   qttranslations5-l10n                   # qtbase_zh_CN.qm: the toolkit's standard buttons in Chinese
   e2fsprogs mount util-linux diffutils   # the loop-disk run (mkfs.ext4, losetup, mountpoint, dmesg, cmp)
+  qtwebengine5-dev                       # the sign-in window's embedded browser (a library loaded when it opens)
+  libsecret-1-dev                        # a Chromium browser's cookie key kept in the Secret Service
 )
 
 # The real-window download benchmark (bench/real_download.sh) also needs an

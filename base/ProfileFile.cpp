@@ -1,0 +1,153 @@
+#include "base/ProfileFile.h"
+
+#include "base/Cookie.h"
+#include "base/Profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace profilefile {
+
+namespace {
+QString sectionOf(const QString &trimmed)
+{
+    if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
+        return trimmed.mid(1, trimmed.size() - 2).trimmed();
+    return QString();
+}
+
+QString keyOf(const QString &trimmed)
+{
+    if (trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1Char(';')))
+        return QString();
+    const int eq = trimmed.indexOf(QLatin1Char('='));
+    return eq > 0 ? trimmed.left(eq).trimmed() : QString();
+}
+
+bool writeWhole(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    // Owner only, before a byte of the cookie is written.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(text.toUtf8());
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool update(const QString &path, const QList<QPair<QString, QString>> &keys, QString *error)
+{
+    QString text;
+    QFile in(path);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = in.errorString();
+            return false;
+        }
+        text = QString::fromUtf8(in.readAll());
+        in.close();
+    }
+    if (!writeWhole(path, withPlatformKeys(text, keys), error))
+        return false;
+    Profile::setCurrent(Profile::load(path));
+    return true;
+}
+} // namespace
+
+QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString>> &keys)
+{
+    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QList<bool> written;
+    for (int i = 0; i < keys.size(); ++i)
+        written << false;
+
+    QStringList out;
+    QString section;
+    int platformEnd = -1;   // index in out after the last line of [platform]
+    for (const QString &line : lines) {
+        const QString t = line.trimmed();
+        const QString s = sectionOf(t);
+        if (!s.isNull()) {
+            section = s;
+            out << line;
+            if (section == QLatin1String("platform"))
+                platformEnd = out.size();
+            continue;
+        }
+        if (section == QLatin1String("platform")) {
+            const QString key = keyOf(t);
+            int k = -1;
+            for (int i = 0; i < keys.size(); ++i)
+                if (keys[i].first == key)
+                    k = i;
+            if (k >= 0) {
+                // The first line of a key takes the value; a repeated one goes.
+                if (!written[k] && !keys[k].second.isEmpty())
+                    out << keys[k].first + QStringLiteral(" = ") + keys[k].second;
+                written[k] = true;
+            } else {
+                out << line;
+            }
+            if (!t.isEmpty())
+                platformEnd = out.size();
+        } else {
+            out << line;
+        }
+    }
+    QStringList missing;
+    for (int i = 0; i < keys.size(); ++i)
+        if (!written[i] && !keys[i].second.isEmpty())
+            missing << keys[i].first + QStringLiteral(" = ") + keys[i].second;
+    if (!missing.isEmpty()) {
+        if (platformEnd < 0) {
+            if (!out.isEmpty() && !out.last().trimmed().isEmpty())
+                out << QString();
+            out << QStringLiteral("[platform]");
+            platformEnd = out.size();
+        }
+        for (int i = 0; i < missing.size(); ++i)
+            out.insert(platformEnd + i, missing[i]);
+    }
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool storeCookie(const QString &path, const QString &cookieHeader, QString *error)
+{
+    const QString header = cookieHeader.trimmed();
+    QList<QPair<QString, QString>> keys{{QStringLiteral("cookie_detail"), header},
+                                        {QStringLiteral("cookie_author"), header}};
+    const QString msToken = cookies::valueIn(header, QStringLiteral("msToken"));
+    if (!msToken.isEmpty())
+        keys << qMakePair(QStringLiteral("ms_token"), msToken);
+    return update(path, keys, error);
+}
+
+bool clearCookie(const QString &path, QString *error)
+{
+    if (!QFileInfo::exists(path)) {
+        Profile::setCurrent(Profile::load(path));
+        return true;
+    }
+    return update(path,
+                  {{QStringLiteral("cookie_detail"), QString()},
+                   {QStringLiteral("cookie_author"), QString()},
+                   {QStringLiteral("ms_token"), QString()}},
+                  error);
+}
+
+} // namespace profilefile

@@ -1,0 +1,27 @@
+#pragma once
+// Writes the account's cookie into the profile file: the one place a cookie
+// lives, whichever way it came. Every other line of the file (comments,
+// unknown keys, other sections) stays as the user wrote it. The file is
+// replaced whole (a complete new file under a temporary name, then renamed),
+// readable by its owner only (mode 0600), and the profile in force for this
+// process follows at once: the next request carries the new cookie.
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace profilefile {
+
+// Sets [platform] cookie_detail and cookie_author to the Cookie header; when
+// the header holds msToken, ms_token follows it. Creates the file and the
+// section when missing. False with *error when the file cannot be written
+// (nothing changed then).
+bool storeCookie(const QString &path, const QString &cookieHeader, QString *error = nullptr);
+
+// Removes cookie_detail, cookie_author and ms_token from [platform] ("退出登录").
+bool clearCookie(const QString &path, QString *error = nullptr);
+
+// Pure: the file's text with the [platform] keys set (an empty value removes
+// the key), everything else kept in place.
+QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString>> &keys);
+
+} // namespace profilefile
