@@ -1,8 +1,13 @@
 #include "app/AccountSources.h"
 
+#include "app/PasteCookieDialog.h"
+
 namespace account {
-std::optional<QList<Cookie>> pasteCookies(QWidget *, const Profile &)
+std::optional<QList<Cookie>> pasteCookies(QWidget *parent, const Profile &profile)
 {
-    return std::nullopt;
+    PasteCookieDialog dialog(profile.webHost, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.cookies();
 }
 } // namespace account
