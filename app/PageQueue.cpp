@@ -143,7 +143,9 @@ void PageQueue::tick()
                             + QStringLiteral(" · ") + runtext::speed(o.speed);
         if (tip != o.tip && m_table && it.key() < m_table->rowCount()) {
             o.tip = tip;
-            if (QTableWidgetItem *item = m_table->item(it.key(), m_column))
+            // A row waiting for its next try keeps the cause of the last one.
+            QTableWidgetItem *item = m_table->item(it.key(), m_column);
+            if (item && item->text().startsWith(QStringLiteral("下载中")))
                 item->setToolTip(tip);
         }
     }

@@ -128,8 +128,8 @@ public:
     // --- history, stop and retry (SettingsStore.cpp, ReelwickDownload.cpp)
     void load_skip_downloaded();
     void is_checkstate_skip();
-    void download_retrying(int row, int attempt);
-    void download_retrying_batch(int row, int attempt);
+    void download_retrying(int row, int attempt, const QString &cause = QString());
+    void download_retrying_batch(int row, int attempt, const QString &cause = QString());
     void stop_download();
     void stop_download_batch();
     void retry_failed();

@@ -514,12 +514,16 @@ void Reelwick::open_save_folder()
     }
 }
 
-void Reelwick::download_retrying(int row, int attempt)
+// A row waiting for its next try says which try comes and, in its tooltip,
+// why the last one failed.
+void Reelwick::download_retrying(int row, int attempt, const QString &cause)
 {
     setStatus(tableWidget, row, kSingleStatusColumn, QStringLiteral("重试 %1/3").arg(attempt));
+    showCause(tableWidget, row, kSingleStatusColumn, Downloader::Failed, cause);
 }
 
-void Reelwick::download_retrying_batch(int row, int attempt)
+void Reelwick::download_retrying_batch(int row, int attempt, const QString &cause)
 {
     setStatus(tableWidget_3, row, kBatchStatusColumn, QStringLiteral("重试 %1/3").arg(attempt));
+    showCause(tableWidget_3, row, kBatchStatusColumn, Downloader::Failed, cause);
 }

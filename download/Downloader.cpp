@@ -38,6 +38,14 @@ namespace {
 std::mutex g_inFlightLock;
 QSet<QString> g_inFlight;
 
+// A failure always says why: its cause in the user's words or, for a kind
+// that has none (a dropped connection), the technical text.
+QString failureCause(const outcome::Outcome &result)
+{
+    const QString cause = outcome::cause(result);
+    return cause.isEmpty() ? result.detail : cause;
+}
+
 std::atomic<double> g_defaultRetryScale{1.0};
 
 } // namespace
@@ -164,12 +172,7 @@ void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
     {
         std::lock_guard<std::mutex> locker(m_endLock);
         index = m_ends.size();
-        // A failure always says why: its cause in the user's words or, for a
-        // kind that has none (a dropped connection), the technical text.
-        QString cause = outcome::cause(result);
-        if (cause.isEmpty() && end == Failed)
-            cause = result.detail;
-        m_ends.append(EndRecord{row, end, cause});
+        m_ends.append(EndRecord{row, end, end == Failed ? failureCause(result) : outcome::cause(result)});
     }
     push(EndEvent, row, index);
 }
@@ -262,9 +265,20 @@ void Downloader::deliver(const ProgressRing::Event &event, qint64 nowMs)
     case FinishedEvent:
         emit download_finished(event.row);
         break;
-    case RetryEvent:
-        emit row_retrying(event.row, event.value);
+    case RetryEvent: {
+        QString cause;
+        {
+            std::lock_guard<std::mutex> locker(m_endLock);
+            auto it = m_retryCauses.find(event.row);
+            if (it != m_retryCauses.end()) {
+                cause = it->takeFirst();
+                if (it->isEmpty())
+                    m_retryCauses.erase(it);
+            }
+        }
+        emit row_retrying(event.row, event.value, cause);
         break;
+    }
     case ErrorEvent:
         emit error_downlaod(event.row);
         break;
@@ -573,6 +587,16 @@ void Downloader::releaseVideo(const QString &video, bool fetched)
     m_wake.notify_all();
 }
 
+bool Downloader::takeTurn(int row, const QString &video)
+{
+    const VideoTurn turn = takeVideo(video);
+    if (turn == VideoTurn::AlreadyHere) {
+        diag::out(QStringLiteral("已存在"), row, video);
+        reportEnd(row, Exists, outcome::Outcome{});
+    }
+    return turn == VideoTurn::Go;
+}
+
 bool Downloader::pause(qint64 ms)
 {
     const auto length = std::chrono::milliseconds(qint64(double(ms) * m_retryScale));
@@ -580,8 +604,32 @@ bool Downloader::pause(qint64 ms)
     return !m_wake.wait_for(locker, length, [this] { return !is_running.load() || net::shuttingDown(); });
 }
 
-void Downloader::reportRetry(int row, int attempt)
+resume::TryResult Downloader::fetchWithRetries(int row, const resume::TryRequest &request)
 {
+    resume::TryResult tried;
+    for (int attempt = 1;; ++attempt) {
+        tried = resume::fetchOnce(request);
+        const outcome::Outcome &r = tried.result;
+        if (r.ok() || r.kind == outcome::Kind::Stopped || !outcome::isTransient(r) || attempt > retry::kMaxRetries)
+            return tried;
+        if (tried.discardPart)
+            resume::discard(request.partPath);
+        const qint64 ms = retry::pauseMs(attempt, tried.retryAfter, QDateTime::currentDateTimeUtc());
+        diag::out(QStringLiteral("重试"), row, attempt, ms, outcome::diagnostic(r));
+        reportRetry(row, attempt, failureCause(r));
+        if (!pause(ms)) {
+            tried.result = outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("the download was stopped"));
+            return tried;
+        }
+    }
+}
+
+void Downloader::reportRetry(int row, int attempt, const QString &cause)
+{
+    {
+        std::lock_guard<std::mutex> locker(m_endLock);
+        m_retryCauses[row].append(cause);
+    }
     // In line with the row's percentages, so a late percentage cannot cover it.
     push(RetryEvent, row, attempt);
 }
@@ -632,14 +680,8 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         //    whole. An address without a video id names no video: its rows
         //    are taken apart unless skipping.
         if (skip || video != url) {
-            const VideoTurn turn = takeVideo(video);
-            if (turn == VideoTurn::Leave)
+            if (!takeTurn(row, video))
                 return;
-            if (turn == VideoTurn::AlreadyHere) {
-                diag::out(QStringLiteral("已存在"), row, video);
-                reportEnd(row, Exists, outcome::Outcome{});
-                return;
-            }
             ownsVideo = true;
             if (skip && m_history) {
                 // The post first: its title, and so its file name, may have changed since.
@@ -677,21 +719,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
         request.bytes = [this, row](qint64 written, qint64 total) { setRowBytes(row, written, total); };
         request.delivered = [this] { flushProgress(); };
         request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
-        for (int attempt = 1;; ++attempt) {
-            tried = resume::fetchOnce(request);
-            const outcome::Outcome &r = tried.result;
-            if (r.ok() || r.kind == outcome::Kind::Stopped || !outcome::isTransient(r) || attempt > retry::kMaxRetries)
-                break;
-            if (tried.discardPart)
-                resume::discard(partPath);
-            const qint64 ms = retry::pauseMs(attempt, tried.retryAfter, QDateTime::currentDateTimeUtc());
-            diag::out(QStringLiteral("重试"), row, attempt, ms, outcome::diagnostic(r));
-            reportRetry(row, attempt);
-            if (!pause(ms)) {
-                tried.result = outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("the download was stopped"));
-                break;
-            }
-        }
+        tried = fetchWithRetries(row, request);
 
         // 4. A whole body is forced to the disk, then takes the final name.
         if (tried.result.ok()) {

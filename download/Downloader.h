@@ -123,7 +123,8 @@ signals:
     // the user's words (empty when there are none).
     void row_ended(int row, int end, const QString &cause);
     // A row failed for a passing reason and is tried again (attempt 1 to 3).
-    void row_retrying(int row, int attempt);
+    // cause: why the last try failed, in the user's words.
+    void row_retrying(int row, int attempt, const QString &cause);
     // A row's latest percentage while it downloads, at most ten times a
     // second per row (the window's "下载中 N%").
     void row_progress(int row, int percentage);
@@ -167,8 +168,9 @@ private:
     };
     ProgressRing m_ring{1 << 15};
     std::atomic<bool> m_drainArmed{false};  // a drain is queued or timed
-    std::mutex m_endLock;                   // guards m_ends
+    std::mutex m_endLock;                   // guards m_ends and m_retryCauses
     QList<EndRecord> m_ends;                // ends waiting to be sent; the ring holds their index
+    QHash<int, QStringList> m_retryCauses;  // row -> why each try failed, in order, until its retry event is sent
     // GUI thread only:
     QHash<int, RowShown> m_rowShown;
     QElapsedTimer m_clock;
@@ -217,9 +219,15 @@ private:
     enum VideoState { Fetching, Fetched, NotFetched };
     VideoTurn takeVideo(const QString &video);
     void releaseVideo(const QString &video, bool fetched);
+    // Whether this row fetches the video: false when another row of this
+    // download has it (ended "已存在" when that row got it, else left alone).
+    bool takeTurn(int row, const QString &video);
     // Waits ms (scaled) or until the download is stopped; false when stopped.
     bool pause(qint64 ms);
-    void reportRetry(int row, int attempt);
+    void reportRetry(int row, int attempt, const QString &cause);
+    // Tries a request until it works, fails for good, runs out of retries or
+    // is stopped; each passing failure is reported and paused for.
+    resume::TryResult fetchWithRetries(int row, const resume::TryRequest &request);
     QString authorOf(int row) const;
     post::Post postOf(int row) const;
 

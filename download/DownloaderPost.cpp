@@ -95,21 +95,7 @@ Downloader::FileResult Downloader::fetchFile(int row, const FileJob &job, const 
         request.progress = progress;
         request.delivered = [this] { flushProgress(); };
         request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
-        for (int attempt = 1;; ++attempt) {
-            tried = resume::fetchOnce(request);
-            const outcome::Outcome &r = tried.result;
-            if (r.ok() || r.kind == outcome::Kind::Stopped || !outcome::isTransient(r) || attempt > retry::kMaxRetries)
-                break;
-            if (tried.discardPart)
-                resume::discard(partPath);
-            const qint64 ms = retry::pauseMs(attempt, tried.retryAfter, QDateTime::currentDateTimeUtc());
-            diag::out(QStringLiteral("重试"), row, attempt, ms, outcome::diagnostic(r));
-            reportRetry(row, attempt);
-            if (!pause(ms)) {
-                tried.result = outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("the download was stopped"));
-                break;
-            }
-        }
+        tried = fetchWithRetries(row, request);
         if (tried.result.ok() || tried.result.kind == outcome::Kind::Stopped)
             break;
         // This address gives no file (these addresses expire): the next one starts from nothing.
@@ -163,14 +149,8 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
     outcome::Outcome failure;
     try {
         if (skip) {
-            const VideoTurn turn = takeVideo(video);
-            if (turn == VideoTurn::Leave)
+            if (!takeTurn(row, video))
                 return;
-            if (turn == VideoTurn::AlreadyHere) {
-                diag::out(QStringLiteral("已存在"), row, video);
-                reportEnd(row, Exists, outcome::Outcome{});
-                return;
-            }
             ownsVideo = true;
             if (m_history) {
                 std::optional<history::Record> known;

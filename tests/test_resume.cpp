@@ -29,6 +29,7 @@ struct Recorder : QObject {
     QList<int> finished, errors, ends;
     QStringList causes;
     QList<QPair<int, int>> retries;
+    QStringList retryCauses;
     explicit Recorder(Downloader *d)
     {
         connect(d, &Downloader::download_finished, this, [this](int r) { finished << r; });
@@ -37,7 +38,10 @@ struct Recorder : QObject {
             ends << end;
             causes << cause;
         });
-        connect(d, &Downloader::row_retrying, this, [this](int r, int a) { retries << qMakePair(r, a); });
+        connect(d, &Downloader::row_retrying, this, [this](int r, int a, const QString &cause) {
+            retries << qMakePair(r, a);
+            retryCauses << cause;
+        });
     }
 };
 
@@ -414,6 +418,9 @@ private slots:
         for (int i = 1; i <= pauses.size(); ++i)
             retries << qMakePair(4, i);
         QCOMPARE(r.retries, retries);
+        // Every retry carries why the try before it failed.
+        for (const QString &cause : r.retryCauses)
+            QVERIFY2(!cause.isEmpty(), "a retry without its cause");
         // Each retry continues from what is on disk: its range starts where
         // the earlier tries left the .part.
         const bool drops = mode == Mode::DropOnce || mode == Mode::DropAlways;

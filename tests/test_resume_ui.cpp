@@ -185,6 +185,10 @@ private slots:
         box(w->tableWidget_3, 0)->setChecked(true);
         w->Download_button_3->click();
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget_3, 0, 5), QStringLiteral("重试 1/3"), 10000);
+        // While it waits, the row says why its last try failed.
+        const QString why = w->tableWidget_3->item(0, 5)->toolTip();
+        QVERIFY2(!why.isEmpty() && !why.startsWith(QStringLiteral("重试")) && !why.contains(QStringLiteral(" / ")),
+                 qPrintable(why));
         w->stop_download_batch();
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget_3, 0, 5), QStringLiteral("已停止"), 5000);
         QCOMPARE(server.requests("/r0").size(), 1);
