@@ -1,0 +1,85 @@
+#include "parsing/FirefoxCookies.h"
+
+#include "parsing/CookieText.h"
+#include "parsing/SqliteCopy.h"
+
+#include <QDir>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace firefox {
+
+qint64 toUnixSeconds(qint64 expiry, int userVersion)
+{
+    if (expiry <= 0)
+        return 0;
+    return userVersion >= 16 ? expiry / 1000 : expiry;
+}
+
+QList<QPair<QString, QString>> profiles(const QString &iniText, const QString &root)
+{
+    QList<QPair<QString, QString>> out;
+    QString section;
+    QMap<QString, QString> keys;
+    const auto flush = [&] {
+        if (section.startsWith(QLatin1String("Profile")) && !keys.value(QStringLiteral("Path")).isEmpty()) {
+            const QString path = keys.value(QStringLiteral("Path"));
+            const bool relative = keys.value(QStringLiteral("IsRelative"), QStringLiteral("1")) != QLatin1String("0");
+            const QString folder = relative ? root + QLatin1Char('/') + path : path;
+            out << qMakePair(keys.value(QStringLiteral("Name"), path), QDir::cleanPath(folder));
+        }
+        keys.clear();
+    };
+    for (QString line : iniText.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            flush();
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1Char(';')))
+            keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    flush();
+    return out;
+}
+
+BrowserCookieRead read(const QString &cookiesPath, const QString &webHost, qint64 now)
+{
+    BrowserCookieRead r;
+    QList<Cookie> all;
+    sqlitecopy::withCopy(
+        cookiesPath,
+        [&](QSqlDatabase &db) {
+            int userVersion = 0;
+            QSqlQuery version(db);
+            if (version.exec(QStringLiteral("PRAGMA user_version")) && version.next())
+                userVersion = version.value(0).toInt();
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT host, name, value, path, expiry, isSecure, isHttpOnly FROM moz_cookies"))) {
+                r.error = q.lastError().text();
+                return;
+            }
+            while (q.next()) {
+                Cookie c;
+                c.domain = q.value(0).toString();
+                c.name = q.value(1).toString();
+                c.value = q.value(2).toString();
+                c.path = q.value(3).toString();
+                c.expires = toUnixSeconds(q.value(4).toLongLong(), userVersion);
+                c.secure = q.value(5).toInt() != 0;
+                c.httpOnly = q.value(6).toInt() != 0;
+                all << c;
+            }
+        },
+        &r.error);
+    r.cookies = cookietext::platformOnly(all, webHost, now);
+    return r;
+}
+
+} // namespace firefox
