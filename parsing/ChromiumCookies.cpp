@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextCodec>
 #include <QVariant>
 
@@ -136,27 +137,45 @@ BrowserCookieRead read(const QString &cookiesPath, const QString &webHost, qint6
             if (meta.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'version'")) && meta.next())
                 metaVersion = meta.value(0).toInt();
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT host_key, name, value, encrypted_value, path, expires_utc, "
-                                       "is_secure, is_httponly FROM cookies"))) {
+            if (!q.exec(QStringLiteral("SELECT * FROM cookies"))) {
                 r.error = q.lastError().text();
+                return;
+            }
+            const QSqlRecord columns = q.record();
+            const int host = columns.indexOf(QStringLiteral("host_key"));
+            const int name = columns.indexOf(QStringLiteral("name"));
+            const int plainValue = columns.indexOf(QStringLiteral("value"));
+            const int encryptedValue = columns.indexOf(QStringLiteral("encrypted_value"));
+            const int path = columns.indexOf(QStringLiteral("path"));
+            const int expires = columns.indexOf(QStringLiteral("expires_utc"));
+            const int secure = columns.indexOf(QStringLiteral("is_secure"));
+            const int httpOnly = columns.indexOf(QStringLiteral("is_httponly"));
+            const int topFrame = columns.indexOf(QStringLiteral("top_frame_site_key"));
+            if (host < 0 || name < 0 || plainValue < 0 || encryptedValue < 0 || expires < 0) {
+                r.error = QStringLiteral("cookies: host_key, name, value, encrypted_value, expires_utc?");
                 return;
             }
             Keys keys;
             keys.v10 = {key("peanuts"), key("")};
             bool asked = false;
             while (q.next()) {
+                // A partitioned cookie was set under another site and is
+                // never sent to the platform's own pages.
+                if (topFrame >= 0 && !q.value(topFrame).toString().isEmpty())
+                    continue;
                 Cookie c;
-                c.domain = q.value(0).toString();
-                c.name = q.value(1).toString();
-                c.path = q.value(4).toString();
-                c.expires = toUnixSeconds(q.value(5).toLongLong());
-                c.secure = q.value(6).toInt() != 0;
-                c.httpOnly = q.value(7).toInt() != 0;
+                c.domain = q.value(host).toString();
+                c.name = q.value(name).toString();
+                if (path >= 0)
+                    c.path = q.value(path).toString();
+                c.expires = toUnixSeconds(q.value(expires).toLongLong());
+                c.secure = secure >= 0 && q.value(secure).toInt() != 0;
+                c.httpOnly = httpOnly >= 0 && q.value(httpOnly).toInt() != 0;
                 if (!cookies::isPlatformDomain(webHost, c.domain) || (c.expires > 0 && c.expires <= now))
                     continue;
-                const QByteArray encrypted = q.value(3).toByteArray();
+                const QByteArray encrypted = q.value(encryptedValue).toByteArray();
                 if (encrypted.isEmpty()) {
-                    c.value = q.value(2).toString();
+                    c.value = q.value(plainValue).toString();
                 } else {
                     if (encrypted.startsWith("v11") && !asked) {
                         asked = true;

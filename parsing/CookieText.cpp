@@ -1,6 +1,9 @@
 #include "parsing/CookieText.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace cookietext {
@@ -297,10 +300,36 @@ QList<Cookie> fromCookiesTxt(const QString &text, const QString &webHost, qint64
     return platformOnly(all, webHost, now);
 }
 
+QList<Cookie> fromJsonExport(const QString &text, const QString &webHost, qint64 now)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.trimmed().toUtf8());
+    QList<Cookie> all;
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        Cookie c;
+        c.name = o.value(QStringLiteral("name")).toString().trimmed();
+        c.value = o.value(QStringLiteral("value")).toString();
+        c.domain = o.value(QStringLiteral("domain")).toString().trimmed();
+        if (c.domain.isEmpty())
+            c.domain = webHost;
+        if (o.value(QStringLiteral("hostOnly")).toBool() && c.domain.startsWith(QLatin1Char('.')))
+            c.domain.remove(0, 1);
+        c.path = o.value(QStringLiteral("path")).toString(QStringLiteral("/"));
+        c.expires = qint64(o.value(QStringLiteral("expirationDate")).toDouble());
+        c.secure = o.value(QStringLiteral("secure")).toBool();
+        c.httpOnly = o.value(QStringLiteral("httpOnly")).toBool();
+        if (isCookieName(c.name))
+            all << c;
+    }
+    return platformOnly(all, webHost, now);
+}
+
 QList<Cookie> parse(const QString &text, const QString &webHost, qint64 now)
 {
     if (text.trimmed().isEmpty())
         return {};
+    if (text.trimmed().startsWith(QLatin1Char('[')) && QJsonDocument::fromJson(text.trimmed().toUtf8()).isArray())
+        return fromJsonExport(text, webHost, now);
     static const QRegularExpression curl(QStringLiteral("^\\s*(\\$\\s*)?curl(\\.exe)?\\s"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (looksLikeCookiesTxt(text))

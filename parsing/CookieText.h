@@ -2,7 +2,8 @@
 // The cookies in text a user pastes or a file a browser extension exports:
 // a Cookie header ("Cookie: a=1; b=2") or bare "a=1; b=2", a browser's
 // "Copy as cURL" command (POSIX shell, Windows cmd, or curl.exe in
-// PowerShell), a "Copy as PowerShell" command, or a Netscape cookies.txt file.
+// PowerShell), a "Copy as PowerShell" command, a Netscape cookies.txt file,
+// or the JSON array some extensions export.
 // Pure functions; nothing here reads a file or touches a widget.
 #include "base/Cookie.h"
 
@@ -12,7 +13,7 @@
 
 namespace cookietext {
 
-// Whatever form the text has, its cookies. A cookies.txt file gives only the
+// Whatever form the text has, its cookies. A cookies.txt file or a JSON export gives only the
 // lines of the platform whose web host is webHost and no cookie that expired
 // before now (seconds since 1970); the other forms are one request's cookies
 // and are taken whole. Pairs whose name is no cookie name are left out (a
@@ -23,6 +24,12 @@ QList<Cookie> parse(const QString &text, const QString &webHost, qint64 now);
 // path, secure, expiry, name, value; tab-separated; "#HttpOnly_" before the
 // domain of an HttpOnly cookie) for the platform, unexpired.
 QList<Cookie> fromCookiesTxt(const QString &text, const QString &webHost, qint64 now);
+
+// The platform's unexpired cookies of a JSON export of a browser extension
+// (an array of objects with name, value, domain, path, expirationDate in
+// seconds, hostOnly, secure, httpOnly); nothing when the text is no such array.
+// An object without a domain counts as the platform's.
+QList<Cookie> fromJsonExport(const QString &text, const QString &webHost, qint64 now);
 
 // Whether the text reads as a cookies.txt file.
 bool looksLikeCookiesTxt(const QString &text);

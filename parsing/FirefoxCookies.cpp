@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -61,19 +62,37 @@ BrowserCookieRead read(const QString &cookiesPath, const QString &webHost, qint6
             if (version.exec(QStringLiteral("PRAGMA user_version")) && version.next())
                 userVersion = version.value(0).toInt();
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT host, name, value, path, expiry, isSecure, isHttpOnly FROM moz_cookies"))) {
+            if (!q.exec(QStringLiteral("SELECT * FROM moz_cookies"))) {
                 r.error = q.lastError().text();
                 return;
             }
+            const QSqlRecord columns = q.record();
+            const int host = columns.indexOf(QStringLiteral("host"));
+            const int name = columns.indexOf(QStringLiteral("name"));
+            const int value = columns.indexOf(QStringLiteral("value"));
+            const int path = columns.indexOf(QStringLiteral("path"));
+            const int expiry = columns.indexOf(QStringLiteral("expiry"));
+            const int secure = columns.indexOf(QStringLiteral("isSecure"));
+            const int httpOnly = columns.indexOf(QStringLiteral("isHttpOnly"));
+            const int origin = columns.indexOf(QStringLiteral("originAttributes"));
+            if (host < 0 || name < 0 || value < 0 || expiry < 0) {
+                r.error = QStringLiteral("moz_cookies: host, name, value, expiry?");
+                return;
+            }
             while (q.next()) {
+                // A partitioned cookie was set under another site and is
+                // never sent to the platform's own pages.
+                if (origin >= 0 && q.value(origin).toString().contains(QLatin1String("partitionKey=")))
+                    continue;
                 Cookie c;
-                c.domain = q.value(0).toString();
-                c.name = q.value(1).toString();
-                c.value = q.value(2).toString();
-                c.path = q.value(3).toString();
-                c.expires = toUnixSeconds(q.value(4).toLongLong(), userVersion);
-                c.secure = q.value(5).toInt() != 0;
-                c.httpOnly = q.value(6).toInt() != 0;
+                c.domain = q.value(host).toString();
+                c.name = q.value(name).toString();
+                c.value = q.value(value).toString();
+                if (path >= 0)
+                    c.path = q.value(path).toString();
+                c.expires = toUnixSeconds(q.value(expiry).toLongLong(), userVersion);
+                c.secure = secure >= 0 && q.value(secure).toInt() != 0;
+                c.httpOnly = httpOnly >= 0 && q.value(httpOnly).toInt() != 0;
                 all << c;
             }
         },

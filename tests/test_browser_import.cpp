@@ -77,6 +77,7 @@ struct Row {
     QString value;          // in clear (only when encrypted is empty)
     QByteArray encrypted;
     qint64 expiresUnix;
+    QString topFrameSite = QString();   // a partitioned cookie's top-level site
 };
 
 bool exec(QSqlDatabase &db, const QString &sql)
@@ -107,12 +108,13 @@ bool writeChromium(const QString &path, int metaVersion, const QList<Row> &rows)
         for (const Row &r : rows) {
             QSqlQuery q(db);
             q.prepare(u("INSERT INTO cookies(creation_utc, host_key, name, value, encrypted_value, path, expires_utc, "
-                        "is_secure, is_httponly) VALUES(0, ?, ?, ?, ?, '/', ?, 1, 1)"));
+                        "is_secure, is_httponly, top_frame_site_key) VALUES(0, ?, ?, ?, ?, '/', ?, 1, 1, ?)"));
             q.addBindValue(r.host);
             q.addBindValue(r.name);
             q.addBindValue(r.value.isNull() ? u("") : r.value);
             q.addBindValue(r.encrypted.isEmpty() ? QByteArray("") : r.encrypted);
             q.addBindValue(r.expiresUnix ? chromeTime(r.expiresUnix) : 0);
+            q.addBindValue(r.topFrameSite.isNull() ? u("") : r.topFrameSite);
             if (!q.exec()) {
                 qWarning() << q.lastError().text();
                 ok = false;
@@ -183,6 +185,11 @@ class BrowserImportTest : public QObject {
                                   "('sessionid', 'other-site', '.example.com', '/', %1, 1, 1), "
                                   "('odin_tt', 'expired', '.douyin.com', '/', 1600000000000, 1, 1)")
                                    .arg(ms)));
+        // set inside another site's frame: never sent to the platform's pages
+        QVERIFY(exec(firefoxDb, u("INSERT INTO moz_cookies(originAttributes, name, value, host, path, expiry, isSecure, "
+                                  "isHttpOnly) VALUES ('^partitionKey=%28https%2Cexample.com%29', 'sessionid', "
+                                  "'partitioned', '.douyin.com', '/', %1, 1, 1)")
+                                   .arg(ms + 5000)));
         QVERIFY(exec(firefoxDb, u("PRAGMA wal_checkpoint(TRUNCATE)")));
         QVERIFY(exec(firefoxDb, u("PRAGMA locking_mode=EXCLUSIVE")));
         QVERIFY(exec(firefoxDb, u("INSERT INTO moz_cookies(name, value, host, path, expiry, isSecure, isHttpOnly) "
@@ -203,6 +210,8 @@ class BrowserImportTest : public QObject {
                                {u("www.douyin.com"), u("msToken"), QString(),
                                 encrypt("v10", "", "www.douyin.com", "chromeMsToken-_=", true), 0},
                                {u(".douyin.com"), u("odin_tt"), u("plainOdin"), QByteArray(), kFuture - 20},
+                               {u(".douyin.com"), u("sessionid"), u("partitioned"), QByteArray(), kFuture + 100,
+                                u("https://example.com")},
                                // another site's and an expired value are never decrypted (these would not be)
                                {u(".example.com"), u("sessionid"), QString(), "v20" + QByteArray(32, 'x'), kFuture},
                                {u(".douyin.com"), u("passport_csrf_token"), QString(), "v20" + QByteArray(32, 'x'),

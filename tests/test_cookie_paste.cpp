@@ -1,6 +1,6 @@
 // Cookies from pasted text: a Cookie header, bare pairs, request headers,
 // "Copy as cURL" in its shell, cmd and PowerShell forms, "Copy as
-// PowerShell", and cookies.txt files; what is stored in the profile; the
+// PowerShell", cookies.txt files and JSON exports; what is stored in the profile; the
 // "粘贴 Cookie…" dialog, which never shows a value.
 #include "app/PasteCookieDialog.h"
 #include "base/Cookie.h"
@@ -82,6 +82,13 @@ private slots:
             << u("sessionid=abc; ttwid=1%7Ct");
         QTest::newRow("cookies.txt") << kCookiesTxt
                                      << u("ttwid=1%7Cabc; msToken=m-1_=; sessionid=sess1; odin_tt=longer; empty_one=");
+        QTest::newRow("JSON export")
+            << u("[{\"domain\": \".douyin.com\", \"expirationDate\": 1900000000.25, \"hostOnly\": false, "
+                 "\"httpOnly\": true, \"name\": \"sessionid\", \"path\": \"/\", \"secure\": true, \"value\": \"js1\"},"
+                 " {\"domain\": \".example.com\", \"name\": \"ttwid\", \"value\": \"other-site\"},"
+                 " {\"domain\": \"www.douyin.com\", \"hostOnly\": true, \"name\": \"ttwid\", \"value\": \"t\"},"
+                 " {\"domain\": \".douyin.com\", \"expirationDate\": 1700000000, \"name\": \"odin_tt\", \"value\": \"old\"}]")
+            << u("sessionid=js1; ttwid=t");
         QTest::newRow("an address is no cookie") << u("https://www.douyin.com/?a=1") << QString();
     }
 
