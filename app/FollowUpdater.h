@@ -55,6 +55,8 @@ signals:
 private:
     void next();
     void listed();
+    // Looks from this (the GUI) thread for the end of the listing.
+    void watchListing();
     void downloaded();
     void endEntry(const QString &result, int newCount, bool ok);
 

@@ -106,8 +106,8 @@ void NetworkSettings::proxyEdited()
 void NetworkSettings::testProxy()
 {
     proxyEdited();
-    if (check)
-        return;
+    if (check && !check->isFinished())
+        return;  // the last test is still under way
     const QString value = m_proxy;
     const QString webHost = Profile::current().webHost;
     message->setText(QStringLiteral("正在测试代理…"));
@@ -122,9 +122,9 @@ void NetworkSettings::testProxy()
         });
     });
     thread->setObjectName(QStringLiteral("proxyCheck"));
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     check = thread;
     if (track)
         track(thread);
     thread->start();
+    gui::deleteWhenFinished(thread);
 }

@@ -3,6 +3,7 @@
 #include "base/GuiWake.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cstddef>
 #include <deque>
 
@@ -177,6 +178,21 @@ void flush()
 }
 
 void setCallObserver(std::function<void()> observer) { queue().observer = std::move(observer); }
+
+void deleteWhenFinished(QPointer<QThread> thread)
+{
+    if (!thread || !onGuiThread())
+        return;
+    if (!thread->isFinished()) {
+        QTimer::singleShot(100, QCoreApplication::instance(), [thread] { deleteWhenFinished(thread); });
+        return;
+    }
+    // What the thread handed over before it ended is delivered first.
+    afterWaiting([thread] {
+        if (thread)
+            thread->deleteLater();
+    });
+}
 
 } // namespace gui
 

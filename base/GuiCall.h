@@ -109,6 +109,11 @@ void flush();
 // when empty).
 void setCallObserver(std::function<void()> observer);
 
+// On the GUI thread: deletes a started thread once it has ended, looked up
+// from the GUI thread (an ending thread posts no event, so QThread's own
+// finished signal is not used across threads).
+void deleteWhenFinished(QPointer<QThread> thread);
+
 // Waits on the GUI thread for a thread to end while still serving the
 // thread's reads and posts, so that a worker blocked in gui::read cannot
 // deadlock the wait.
