@@ -12,6 +12,11 @@
 // here is removed again after the first window (the X11 plug-in has chosen by
 // then), so that a program started from this one inherits the user's
 // environment.
+//
+// Run as root, the sign-in window's browser (Qt WebEngine, loaded later) can
+// only start without Chromium's sandbox; QTWEBENGINE_DISABLE_SANDBOX says so.
+// It is set here, for root only, because the browser reads it when it starts
+// and the environment must not change once other threads run (they read it).
 class StartupEnvironment {
 public:
     StartupEnvironment();

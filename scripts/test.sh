@@ -8,6 +8,10 @@
 #   REELWICK_PORTABLE=0         leave out the portable wake-up stage
 # The last stage builds with -DREELWICK_PORTABLE_WAKE=ON (the GUI thread woken
 # the way every platform but Linux wakes it) and runs the threaded tests.
+# The sign-in window's test (label webengine) runs the real embedded browser
+# under the offscreen platform in the normal stage only: the sanitizer stages
+# leave it out, Chromium is not built for the checkers and its own threads and
+# allocators would only report what is not ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -53,7 +57,7 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer: full suite (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=address \
   -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ctest --output-on-failure -j2 --timeout 600)
+(cd build-asan && ctest --output-on-failure -j2 --timeout 600 -LE webengine)
 stage_done
 
 if [ "${REELWICK_TSAN:-1}" = 0 ]; then
@@ -65,10 +69,10 @@ label=threaded
 stage "ThreadSanitizer: threaded tests (build-tsan/, ctest -L $label)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DREELWICK_SANITIZE=thread \
   -DREELWICK_BENCHES=OFF -DREELWICK_FUZZ=OFF >/dev/null
-targets=$(cd build-tsan && ctest -N -L "$label" | sed -n 's/^ *Test *#[0-9]*: *//p')
+targets=$(cd build-tsan && ctest -N -L "$label" -LE webengine | sed -n 's/^ *Test *#[0-9]*: *//p')
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"$jobs" --target $targets
-(cd build-tsan && ctest --output-on-failure -j2 --timeout 600 -L "$label")
+(cd build-tsan && ctest --output-on-failure -j2 --timeout 600 -L "$label" -LE webengine)
 stage_done
 
 portable_stage

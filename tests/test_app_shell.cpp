@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const QString kNoneMessage =
@@ -105,6 +106,24 @@ private slots:
             QVERIFY(!env.skippedGlIntegration());
             env.windowCreated();
             QCOMPARE(qgetenv(var), QByteArray("xcb_egl"));
+        }
+        if (wasSet)
+            qputenv(var, before);
+        else
+            qunsetenv(var);
+    }
+
+    // Chromium refuses to start as root with its sandbox on; only root has it off.
+    void startupEnvironmentTurnsTheBrowserSandboxOffForRootOnly()
+    {
+        const char *var = "QTWEBENGINE_DISABLE_SANDBOX";
+        const bool wasSet = qEnvironmentVariableIsSet(var);
+        const QByteArray before = qgetenv(var);
+        qunsetenv(var);
+        {
+            StartupEnvironment env;
+            env.windowCreated();
+            QCOMPARE(qEnvironmentVariableIsSet(var), geteuid() == 0);
         }
         if (wasSet)
             qputenv(var, before);

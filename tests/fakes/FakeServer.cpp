@@ -46,12 +46,12 @@ void servePacedVideo(httplib::Server &server, const std::string &path, size_t ki
 
 QString FakeServer::caFile() { return QStringLiteral(REELWICK_TEST_CERTS "/ca.pem"); }
 
-FakeServer::FakeServer(Scheme scheme)
+FakeServer::FakeServer(Scheme scheme, const char *certName)
     : m_scheme(scheme)
 {
+    const std::string certs = std::string(REELWICK_TEST_CERTS "/") + certName;
     if (scheme == Scheme::Https)
-        m_server = std::make_unique<httplib::SSLServer>(REELWICK_TEST_CERTS "/server.pem",
-                                                        REELWICK_TEST_CERTS "/server.key");
+        m_server = std::make_unique<httplib::SSLServer>((certs + ".pem").c_str(), (certs + ".key").c_str());
     else
         m_server = std::make_unique<httplib::Server>();
     m_server->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {

@@ -41,7 +41,8 @@ void servePacedVideo(httplib::Server &server, const std::string &path, size_t ki
 class FakeServer {
 public:
     enum class Scheme { Http, Https };
-    explicit FakeServer(Scheme scheme = Scheme::Https);
+    // certName: the certificate pair in tests/fakes/certs (<name>.pem, <name>.key).
+    explicit FakeServer(Scheme scheme = Scheme::Https, const char *certName = "server");
     ~FakeServer();
     FakeServer(const FakeServer &) = delete;
     FakeServer &operator=(const FakeServer &) = delete;
