@@ -3,9 +3,11 @@
 // session the login form sets (HttpOnly, Domain=.fake.test) and the msToken
 // the page's script sets reach the profile file through done, nothing of
 // another site or of another path does, the window says "登录成功" and closes,
-// and the next request to the platform carries the new cookie. Runs under the
+// and the next request to the platform carries the new cookie; the program's
+// own build of the library refuses the fake's certificate. Runs under the
 // offscreen platform: the browser draws with Qt Quick's software renderer.
 #include "app/AccountSources.h"
+#include "app/SignInLoader.h"
 #include "app/StartupEnvironment.h"
 #include "base/ProfileFile.h"
 #include "fakes/FakeSignInPlatform.h"
@@ -138,6 +140,33 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(fake->server().requestsTo(u("/passport/web/login/")).size(), logins + 1);
         QCOMPARE(list.size(), 3);
+    }
+
+    // The program's own build of the library accepts no certificate error:
+    // the fake's certificate (of a CA the browser does not know) stops the
+    // page before a single request reaches the fake.
+    void theProgramsLibraryRefusesAnUntrustedCertificate()
+    {
+        const int starts = fake->server().requests().size();
+        int handed = 0;
+        QString error;
+        QVERIFY2(signin::openFrom(QStringLiteral(REELWICK_PROGRAM_SIGNIN_LIBRARY), nullptr, Profile::current(), configDir(),
+                                  [&](const QList<Cookie> &) { ++handed; }, &error),
+                 qPrintable(error));
+        QPointer<QWidget> window = signInWindow();
+        QVERIFY(window);
+        QObject *view = nullptr;
+        for (QObject *o : window->findChildren<QObject *>())
+            if (o->inherits("QWebEngineView"))
+                view = o;
+        QVERIFY(view);
+        QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QCOMPARE(fake->server().requests().size(), starts);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(handed, 0);
     }
 
     // The program quits with the window open: the window goes with the main
