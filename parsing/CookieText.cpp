@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace cookietext {
 
 namespace {
@@ -14,7 +17,7 @@ QList<Cookie> namedOnly(const QList<Cookie> &list)
 {
     QList<Cookie> out;
     for (const Cookie &c : list)
-        if (isCookieName(c.name))
+        if (isCookieName(c.name) && isCookieValue(c.value))
             out << c;
     return out;
 }
@@ -94,6 +97,18 @@ QString unquotePowerShell(const QString &s)
     return out;
 }
 
+// An expiry written as a number of seconds: 0 (or nothing) ends with the
+// session, a time before 1970 has passed, and a time too far ahead for a
+// date is held at the latest one (it stands for "never").
+qint64 expirySeconds(double seconds)
+{
+    if (std::isnan(seconds) || seconds == 0)
+        return 0;
+    if (seconds < 1)
+        return 1;
+    return qint64(std::min(seconds, 8.64e15));
+}
+
 bool isNumber(const QString &s)
 {
     bool ok = false;
@@ -110,6 +125,14 @@ bool isCookieName(const QString &name)
     static const QString separators = QStringLiteral("()<>@,;:\\\"/[]?={}");
     for (const QChar c : name)
         if (c.unicode() < 0x21 || c.unicode() > 0x7e || separators.contains(c))
+            return false;
+    return true;
+}
+
+bool isCookieValue(const QString &value)
+{
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char(';'))
             return false;
     return true;
 }
@@ -290,7 +313,7 @@ QList<Cookie> fromCookiesTxt(const QString &text, const QString &webHost, qint64
             c.domain.prepend(QLatin1Char('.'));
         c.path = f[2];
         c.secure = f[3].compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
-        c.expires = qint64(f[4].trimmed().toDouble());   // some exporters write fractions of a second
+        c.expires = expirySeconds(f[4].trimmed().toDouble());   // some exporters write fractions of a second
         c.name = f[5].trimmed();
         c.value = f.size() > 6 ? f.mid(6).join(QLatin1Char('\t')) : QString();
         c.httpOnly = httpOnly;
@@ -315,7 +338,7 @@ QList<Cookie> fromJsonExport(const QString &text, const QString &webHost, qint64
         if (o.value(QStringLiteral("hostOnly")).toBool() && c.domain.startsWith(QLatin1Char('.')))
             c.domain.remove(0, 1);
         c.path = o.value(QStringLiteral("path")).toString(QStringLiteral("/"));
-        c.expires = qint64(o.value(QStringLiteral("expirationDate")).toDouble());
+        c.expires = expirySeconds(o.value(QStringLiteral("expirationDate")).toDouble());
         c.secure = o.value(QStringLiteral("secure")).toBool();
         c.httpOnly = o.value(QStringLiteral("httpOnly")).toBool();
         if (isCookieName(c.name))
@@ -348,7 +371,7 @@ QList<Cookie> platformOnly(const QList<Cookie> &list, const QString &webHost, qi
     QHash<QString, int> at;
     const auto lasts = [](const Cookie &c) { return c.expires > 0 ? c.expires : 0; };
     for (const Cookie &c : list) {
-        if (c.name.isEmpty() || !cookies::isPlatformDomain(webHost, c.domain))
+        if (!isCookieName(c.name) || !isCookieValue(c.value) || !cookies::isPlatformDomain(webHost, c.domain))
             continue;
         if (c.expires > 0 && c.expires <= now)
             continue;

@@ -17,7 +17,8 @@ namespace cookietext {
 // lines of the platform whose web host is webHost and no cookie that expired
 // before now (seconds since 1970); the other forms are one request's cookies
 // and are taken whole. Pairs whose name is no cookie name are left out (a
-// pasted block of request headers gives only its Cookie line).
+// pasted block of request headers gives only its Cookie line), and so are
+// values that are no cookie value (see isCookieValue).
 QList<Cookie> parse(const QString &text, const QString &webHost, qint64 now);
 
 // The lines of a Netscape cookies.txt file (domain, include-subdomains flag,
@@ -57,8 +58,13 @@ QList<Cookie> fromHeaderText(const QString &text);
 // separators).
 bool isCookieName(const QString &name);
 
-// The platform's cookies of a browser's store: domain of the platform,
-// unexpired at now, one per name (the one that lasts longest; a cookie that
+// Whether a value can go into a Cookie header and a line of the profile
+// file: no control characters (a line break would start a new header or a
+// new key) and no ";" (it would end the pair).
+bool isCookieValue(const QString &value);
+
+// The platform's cookies of a browser's store: domain of the platform, name
+// and value usable, unexpired at now, one per name (the one that lasts longest; a cookie that
 // ends with the session last), in the order they came.
 QList<Cookie> platformOnly(const QList<Cookie> &list, const QString &webHost, qint64 now);
 

@@ -89,6 +89,10 @@ private slots:
                  " {\"domain\": \"www.douyin.com\", \"hostOnly\": true, \"name\": \"ttwid\", \"value\": \"t\"},"
                  " {\"domain\": \".douyin.com\", \"expirationDate\": 1700000000, \"name\": \"odin_tt\", \"value\": \"old\"}]")
             << u("sessionid=js1; ttwid=t");
+        // A line break inside a value would start a new header, and a new key in the profile file.
+        QTest::newRow("line break in a value") << u("curl https://h/ -H $'cookie: a=b\\r\\nX-Evil: 1; c=d' "
+                                                    "-b \"e=f\ng=h\"")
+                                               << u("c=d");
         QTest::newRow("an address is no cookie") << u("https://www.douyin.com/?a=1") << QString();
     }
 
