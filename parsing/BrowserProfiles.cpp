@@ -22,6 +22,7 @@ struct FirefoxRoot {
 };
 const FirefoxRoot kFirefoxRoots[] = {
     {".mozilla/firefox", "Firefox"},
+    {".config/mozilla/firefox", "Firefox"},   // the XDG location newer releases may use
     {"snap/firefox/common/.mozilla/firefox", "Firefox (Snap)"},
     {".var/app/org.mozilla.firefox/.mozilla/firefox", "Firefox (Flatpak)"},
     {".librewolf", "LibreWolf"},

@@ -2,6 +2,7 @@
 // "Copy as cURL" in its shell, cmd and PowerShell forms, "Copy as
 // PowerShell", cookies.txt files and JSON exports; what is stored in the profile; the
 // "粘贴 Cookie…" dialog, which never shows a value.
+#include "app/AccountSources.h"
 #include "app/PasteCookieDialog.h"
 #include "base/Cookie.h"
 #include "base/Profile.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -163,6 +166,37 @@ private slots:
         d.saveButton->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.cookies().size(), 5);
+    }
+
+    // "粘贴 Cookie…" as the account group calls it: the saved cookies, or nothing when cancelled.
+    void entryPoint()
+    {
+        Profile profile;
+        profile.webHost = kHost;
+        const auto whenShown = [](std::function<void(PasteCookieDialog *)> act) {
+            auto *poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, [poll, act] {
+                if (auto *d = qobject_cast<PasteCookieDialog *>(QApplication::activeModalWidget())) {
+                    poll->stop();
+                    poll->deleteLater();
+                    act(d);
+                }
+            });
+            poll->start(10);
+        };
+        whenShown([](PasteCookieDialog *d) {
+            d->text->setPlainText(u("curl https://www.douyin.com/ -b 'sessionid=s1; ttwid=t1'"));
+            d->saveButton->click();
+        });
+        const std::optional<QList<Cookie>> saved = account::pasteCookies(nullptr, profile);
+        QVERIFY(saved);
+        QCOMPARE(cookies::header(*saved), u("sessionid=s1; ttwid=t1"));
+
+        whenShown([](PasteCookieDialog *d) {
+            d->text->setPlainText(u("sessionid=s2"));
+            d->reject();
+        });
+        QVERIFY(!account::pasteCookies(nullptr, profile));
     }
 };
 
