@@ -43,6 +43,8 @@ int updateFollowed(int &argc, char **argv)
         return 2;
     }
     Profile::setCurrent(Profile::load(profileFile));
+    for (const QString &key : Profile::unknownKeysInFile(profileFile))
+        diag::out(Profile::unknownKeyText(key));
     QSettings settings(appDir + QStringLiteral("/config_setting/config_Reelwick.ini"), QSettings::IniFormat);
     NetworkSettings::applyStored(settings);
 

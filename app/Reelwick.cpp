@@ -1,5 +1,6 @@
 #include "app/Reelwick.h"
 
+#include "app/AccountSettings.h"
 #include "app/AppDir.h"
 #include "app/FollowPage.h"
 #include "app/NetworkSettings.h"
@@ -12,6 +13,7 @@
 #include "net/HttpClient.h"
 
 #include "download/Downloader.h"
+#include "ui/AccountGroup.h"
 #include "ui/MediaOptionsGroup.h"
 #include "update/Notice.h"
 
@@ -93,6 +95,14 @@ Reelwick::Reelwick(const QString &appDir)
     media_group = new MediaOptionsGroup(page);
     media_group->setGeometry(QRect(315, 330, 285, media_group->sizeHint().height()));
     mediaSettings = new MediaSettings(settings, media_group, this);
+    // The account, in the free right part of the settings group, beside
+    // "高级设置"; it takes the place of the "其他功能待添加" line.
+    account_group = new AccountGroup(page);
+    account_group->setGeometry(QRect(228, 112, 278, 172));
+    label_2->hide();
+    account = new AccountSettings(account_group, pathss_speech, this);
+    account->track = [this](QThread *t) { trackThread(t); };
+    account->reportUnknownKeys();
     // 12. save folder
     if (settings->contains(QStringLiteral("SERVER/save_file"))) {
         // A comma in a hand-edited folder is no list separator. Stored again
@@ -148,6 +158,11 @@ void Reelwick::paintEvent(QPaintEvent *event)
     if (m_trustPrepared)
         return;
     m_trustPrepared = true;
+    // The window is up: a cookie of the profile is checked on a thread of its own.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_shutDown && !m_closing && account && checkLoginAtStart)
+            account->checkAtStart();
+    });
     QTimer::singleShot(0, this, [this] {
         if (m_shutDown || m_closing)
             return;

@@ -37,6 +37,8 @@ class FollowPage;
 class NetworkSettings;
 class MediaOptionsGroup;
 class MediaSettings;
+class AccountGroup;
+class AccountSettings;
 
 class Reelwick : public QWidget, public Ui_ReelwickUi {
     Q_OBJECT
@@ -55,6 +57,11 @@ public:
     // The settings page's group for quality, extras and the name template, and its store.
     MediaOptionsGroup *media_group = nullptr;
     MediaSettings *mediaSettings = nullptr;
+    // The settings page's account group and its behaviour.
+    AccountGroup *account_group = nullptr;
+    AccountSettings *account = nullptr;
+    // Test seam: false leaves out the login check once the window is up.
+    bool checkLoginAtStart = true;
 
     // The application directory this window works below.
     QString applicationDirectory() const { return m_appDir; }
@@ -100,6 +107,11 @@ public:
     void add_row(const QStringList &data, QTableWidget *table, const post::Post &post = post::Post());
     void start_du_sig_table(const QString &name_up, const QString &video_down, const QString &title_dy,
                             const post::Post &post = post::Post());
+    // A single parse whose answer holds no post: a row without a check box,
+    // its status "解析失败" with the cause as tooltip.
+    void start_du_failed_row(const QString &name_up, const QString &video_down, const QString &title_dy,
+                             const QString &cause);
+    void add_failed_row(const QStringList &data, QTableWidget *table, const QString &cause);
     void start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z,
                               const post::Posts &posts = post::Posts());
     // The post a row carries (an empty one when the row has none).

@@ -20,6 +20,7 @@ void Reelwick::dy_single()
             retireThread(previous);
         // The worker sends its row from the GUI thread.
         connect(worker, &Worker_dy_single::result_signal_Dou, this, &Reelwick::start_du_sig_table);
+        connect(worker, &Worker_dy_single::result_failed_Dou, this, &Reelwick::start_du_failed_row);
         worker->start();
         trackThread(worker);
         watchParse(worker, parse, label_3, before);
@@ -39,4 +40,11 @@ void Reelwick::start_du_sig_table(const QString &name_up, const QString &video_d
     } catch (...) {
         diag::out("下载状态失败");
     }
+}
+
+void Reelwick::start_du_failed_row(const QString &name_up, const QString &video_down, const QString &title_dy,
+                                   const QString &cause)
+{
+    diag::out("解析失败", cause);
+    add_failed_row({QStringLiteral("."), title_dy, video_down, name_up}, tableWidget, cause);
 }

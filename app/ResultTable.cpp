@@ -63,7 +63,7 @@ void sizeColumns(QTableWidget *table, int timeColumn, int statusColumn)
     h->resizeSection(statusColumn,
                      fitWidth(table, statusColumn,
                               {QStringLiteral("未下载"), QStringLiteral("下载中 100%"), QStringLiteral("下载完成"),
-                               QStringLiteral("下载错误")}));
+                               QStringLiteral("下载错误"), QStringLiteral("解析失败")}));
 }
 
 } // namespace
@@ -128,6 +128,25 @@ void Reelwick::add_row(const QStringList &data, QTableWidget *table, const post:
     } catch (const std::exception &e) {
         diag::out("An error occurred:", e.what());
     }
+}
+
+void Reelwick::add_failed_row(const QStringList &data, QTableWidget *table, const QString &cause)
+{
+    if (!table)
+        return;
+    // A failed parse keeps its row, but the row is no download: no check box,
+    // so that neither the toggle, "重试失败项" nor "下载" ever takes it.
+    const int row = table->rowCount();
+    table->insertRow(row);
+    const int status = table->columnCount() - 1;
+    for (int i = 1; i < data.size() && i < status; ++i) {
+        auto *item = new QTableWidgetItem(data.at(i));
+        item->setToolTip(data.at(i));
+        table->setItem(row, i, item);
+    }
+    auto *item = new QTableWidgetItem(QStringLiteral("解析失败"));
+    item->setToolTip(cause);
+    table->setItem(row, status, item);
 }
 
 // A table whose rows still download is emptied only when the user agrees;

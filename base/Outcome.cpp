@@ -1,5 +1,7 @@
 #include "base/Outcome.h"
 
+#include "base/InertText.h"
+
 #include <cerrno>
 
 namespace outcome {
@@ -27,6 +29,17 @@ QString cause(const Outcome &o)
         return QStringLiteral("平台返回的内容过大");
     case Kind::SigningRejected:
         return QStringLiteral("签名服务拒绝了请求");
+    case Kind::SigningUnreadable:
+        return QStringLiteral("签名服务的回答无法识别");
+    case Kind::LoginExpired:
+        return QStringLiteral("登录已失效");
+    case Kind::PlatformStatus: {
+        // The platform's own words, never a control character of them.
+        const QString said = inert::escaped(o.said.trimmed());
+        if (said.isEmpty())
+            return QStringLiteral("平台返回 status_code %1").arg(o.status);
+        return said + QStringLiteral("，status_code %1").arg(o.status);
+    }
     case Kind::DiskFull:
         return QStringLiteral("磁盘空间不足");
     case Kind::DiskWriteFailed:

@@ -17,6 +17,9 @@ enum class Kind {
     Unrecognised,     // no pattern / member found in the answer
     TooLarge,         // the answer is larger than the client takes
     SigningRejected,  // the signing service answered 4xx
+    SigningUnreadable, // the signing service's answer holds no signature
+    LoginExpired,     // the platform says the account's login is no longer valid
+    PlatformStatus,   // the platform refused with a status_code of its own (status holds it, said its words)
     DiskFull,
     DiskWriteFailed,  // a write or forcing to the disk failed (EIO, a short write, a lost write-back)
     FolderNotWritable,
@@ -32,11 +35,12 @@ struct Outcome {
     Kind kind = Kind::None;
     long status = 0;   // for HttpStatus (and LinkExpired, SigningRejected)
     QString detail;    // technical text for stdout: libcurl's words, a status, an errno text
+    QString said;      // PlatformStatus: the platform's status_msg, made inert
 
     bool ok() const { return kind == Kind::None; }
     static Outcome fail(Kind k, QString detail = QString(), long status = 0)
     {
-        return Outcome{k, status, std::move(detail)};
+        return Outcome{k, status, std::move(detail), QString()};
     }
 };
 

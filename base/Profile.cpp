@@ -5,39 +5,68 @@
 
 #include <QFile>
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <mutex>
 
 namespace {
 std::mutex g_lock;
 Profile g_current;
 
+// Every key a profile file may hold, "section/key".
+const char *const kKnownKeys[] = {
+    "platform/web_host", "platform/short_host", "platform/detail_webid", "platform/post_webid",
+    "platform/ms_token", "platform/cookie_detail", "platform/cookie_author",
+    "platform/download_referer_sec_user_id", "platform/download_referer_video_id", "platform/login_check_path",
+    "maker/server_host", "maker/signing_key", "maker/claim_key", "maker/claim_username",
+    "network/extra_ca_file", "network/connect_timeout_ms", "network/stall_timeout_ms",
+    "network/update_timeout_ms", "network/request_timeout_ms", "network/max_pages", "network/page_tries",
+    "network/page_pause_ms", "network/request_interval_ms", "network/proxy",
+};
+
+struct Entry {
+    QString section;
+    QString key;
+    QString value;
+};
+
 // A small INI reader that takes every value verbatim: cookie texts hold ";",
-// "," and "=", which QSettings would read as comments and lists.
+// "," and "=", which QSettings would read as comments and lists. Sections
+// named without a key stay in the list with an empty key.
+QList<Entry> readEntries(const QString &text)
+{
+    QList<Entry> entries;
+    QString section;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            entries.append({section, QString(), QString()});
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        entries.append({section, line.left(eq).trimmed(), value});
+    }
+    return entries;
+}
+
 QHash<QString, QString> readIni(const QString &path)
 {
     QHash<QString, QString> values;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return values;
-    QString section;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (QByteArray raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed();
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        QString key = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-            value = value.mid(1, value.size() - 2);
-        values.insert(section + QLatin1Char('/') + key, value);
-    }
+    for (const Entry &e : readEntries(QString::fromUtf8(f.readAll())))
+        if (!e.key.isEmpty())
+            values.insert(e.section + QLatin1Char('/') + e.key, e.value);
     return values;
 }
 
@@ -74,6 +103,12 @@ Profile Profile::load(const QString &path)
     take(v, "platform/cookie_author", p.cookieAuthor);
     take(v, "platform/download_referer_sec_user_id", p.refererSecUserId);
     take(v, "platform/download_referer_video_id", p.refererVideoId);
+    take(v, "platform/login_check_path", p.loginCheckPath);
+    p.loginCheckPath = p.loginCheckPath.trimmed();
+    if (p.loginCheckPath.isEmpty())
+        p.loginCheckPath = Profile().loginCheckPath;
+    else if (!p.loginCheckPath.startsWith(QLatin1Char('/')))
+        p.loginCheckPath.prepend(QLatin1Char('/'));
     take(v, "maker/server_host", p.makerHost);
     take(v, "maker/signing_key", p.signingKey);
     takeNumber<qint64>(v, "maker/claim_key", p.claimKey, 0);
@@ -89,6 +124,38 @@ Profile Profile::load(const QString &path)
     takeNumber<int>(v, "network/request_interval_ms", p.requestIntervalMs, 0);
     take(v, "network/proxy", p.proxy);
     return p;
+}
+
+QStringList Profile::unknownKeys(const QString &text)
+{
+    QSet<QString> known;
+    QSet<QString> knownSections;
+    for (const char *k : kKnownKeys) {
+        const QString key = QString::fromLatin1(k);
+        known.insert(key);
+        knownSections.insert(key.section(QLatin1Char('/'), 0, 0));
+    }
+    QStringList out;
+    for (const Entry &e : readEntries(text)) {
+        QString name;
+        if (e.section.isEmpty())
+            name = e.key;
+        else if (!knownSections.contains(e.section))
+            name = QLatin1Char('[') + e.section + QLatin1Char(']');
+        else if (!e.key.isEmpty() && !known.contains(e.section + QLatin1Char('/') + e.key))
+            name = e.section + QLatin1Char('/') + e.key;
+        if (!name.isEmpty() && !out.contains(name))
+            out << name;
+    }
+    return out;
+}
+
+QStringList Profile::unknownKeysInFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringList();
+    return unknownKeys(QString::fromUtf8(f.readAll()));
 }
 
 Profile Profile::current()

@@ -4,6 +4,7 @@
 // application directory + "/config_setting/profile.ini". The program writes
 // only the account's cookie into it (base/ProfileFile). See README for every key.
 #include <QString>
+#include <QStringList>
 
 struct Profile {
     // [platform]
@@ -16,6 +17,8 @@ struct Profile {
     QString cookieAuthor;         // cookie text 2: post-list requests and downloads
     QString refererSecUserId;     // sec user id of the download Referer
     QString refererVideoId;       // video id of the download Referer
+    // Path of the request that tells whether the cookie is signed in ("检查登录").
+    QString loginCheckPath = QStringLiteral("/aweme/v1/web/user/profile/self/");
     // [maker]
     QString makerHost;            // host[:port] of the update and signing server
     QString signingKey;           // HMAC key of the signing-service token
@@ -39,6 +42,14 @@ struct Profile {
 
     // Reads a profile file; keys that are missing keep their defaults.
     static Profile load(const QString &path);
+
+    // What a profile file's text holds that the program does not know, in
+    // the order written: a section of its own as "[name]" (once), a key of a
+    // known section as "section/key", a key before any section as "key".
+    static QStringList unknownKeys(const QString &text);
+    // The same for a file; at start each gets one line on standard output.
+    static QStringList unknownKeysInFile(const QString &path);
+    static QString unknownKeyText(const QString &key) { return QStringLiteral("配置文件中有无法识别的项：") + key; }
 
     // The profile in force for this process (set once at start; tests may replace it).
     static Profile current();

@@ -47,6 +47,18 @@ bool writeWhole(const QString &path, const QString &text, QString *error)
     return true;
 }
 
+// Only the account's keys come from the file: what the settings page set for
+// this run (the request interval, the proxy) stays in force.
+void takeCookie(const QString &path)
+{
+    const Profile file = Profile::load(path);
+    Profile p = Profile::current();
+    p.cookieDetail = file.cookieDetail;
+    p.cookieAuthor = file.cookieAuthor;
+    p.msToken = file.msToken;
+    Profile::setCurrent(p);
+}
+
 bool update(const QString &path, const QList<QPair<QString, QString>> &keys, QString *error)
 {
     QString text;
@@ -62,7 +74,7 @@ bool update(const QString &path, const QList<QPair<QString, QString>> &keys, QSt
     }
     if (!writeWhole(path, withPlatformKeys(text, keys), error))
         return false;
-    Profile::setCurrent(Profile::load(path));
+    takeCookie(path);
     return true;
 }
 } // namespace
@@ -140,7 +152,7 @@ bool storeCookie(const QString &path, const QString &cookieHeader, QString *erro
 bool clearCookie(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path)) {
-        Profile::setCurrent(Profile::load(path));
+        takeCookie(path);
         return true;
     }
     return update(path,

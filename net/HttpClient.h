@@ -59,7 +59,7 @@ struct Response {
     QString text() const;
     // The outcome of the transfer: its failure kind and libcurl's text; a
     // complete answer is None here whatever its status (callers judge that).
-    outcome::Outcome failure() const { return outcome::Outcome{kind, status, error}; }
+    outcome::Outcome failure() const { return outcome::Outcome{kind, status, error, QString()}; }
 };
 
 // Decodes bytes with the charset named in a Content-Type value (UTF-8 when none

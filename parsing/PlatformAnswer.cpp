@@ -284,6 +284,32 @@ Page pageByPatterns(const QString &text)
 
 } // namespace
 
+outcome::Outcome verdict(const QJsonObject &top)
+{
+    using outcome::Kind;
+    const QJsonValue codeValue = top.value(QLatin1String("status_code"));
+    const qint64 code = number(codeValue);
+    const QJsonValue msgValue = top.value(QLatin1String("status_msg"));
+    const QString msg = msgValue.isString() ? msgValue.toString() : QString();
+    const QString detail = QStringLiteral("status_code %1 status_msg %2").arg(code).arg(msg);
+    if (code == 2483 || msg.contains(QStringLiteral("请先登录")) || msg.contains(QStringLiteral("用户未登录")))
+        return outcome::Outcome::fail(Kind::LoginExpired, detail, long(code));
+    if (code != 0) {
+        outcome::Outcome o = outcome::Outcome::fail(Kind::PlatformStatus, detail, long(code));
+        o.said = msg;
+        return o;
+    }
+    return outcome::Outcome();
+}
+
+outcome::Outcome verdict(const QString &text)
+{
+    const std::optional<QJsonDocument> doc = parse(text);
+    if (!doc || !doc->isObject())
+        return outcome::Outcome();
+    return verdict(doc->object());
+}
+
 post::Post readPost(const QJsonObject &o)
 {
     post::Post p;
@@ -337,6 +363,7 @@ Detail readDetail(const QString &text)
     Detail d;
     d.json = true;
     const QJsonObject top = doc->object();
+    d.refusal = verdict(top);
     const QJsonObject detail = top.value(QLatin1String("aweme_detail")).toObject();
     d.post = readPost(detail);
     if (d.post.isImagePost())
@@ -374,6 +401,7 @@ Page readPage(const QString &text)
     Page p;
     p.json = true;
     const QJsonObject top = doc->object();
+    p.refusal = verdict(top);
     p.cursorText = integerText(top.value(QLatin1String("max_cursor")));
     p.collectionCursorText = integerText(top.value(QLatin1String("cursor")));
     if (const std::optional<QString> more = integerText(top.value(QLatin1String("has_more"))))

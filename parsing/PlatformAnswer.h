@@ -7,6 +7,7 @@
 // string escapes are decoded. Where a value is missing from its place, the
 // text pattern for it runs on that post's own JSON text only. An answer that
 // is not JSON at all is searched with the text patterns as a whole.
+#include "base/Outcome.h"
 #include "base/Post.h"
 #include "parsing/BatchEntry.h"
 
@@ -18,6 +19,16 @@
 
 namespace answer {
 
+// The login rule, applied to every detail, post-list and collection answer
+// and to the login check: the platform's own status_code and status_msg at
+// the top of a JSON answer. status_code 2483, or a status_msg containing
+// "请先登录" or "用户未登录", is an expired login (LoginExpired); any other
+// non-zero status_code is a refusal in the platform's own words
+// (PlatformStatus); everything else passes (ok), an answer that is not JSON
+// or is empty included.
+outcome::Outcome verdict(const QJsonObject &top);
+outcome::Outcome verdict(const QString &text);
+
 // The detail answer of one video.
 struct Detail {
     bool json = false;
@@ -25,6 +36,7 @@ struct Detail {
     std::optional<QString> title;    // preview_title (desc when it is empty), not yet cleaned
     std::optional<QString> author;   // aweme_detail.author.nickname
     post::Post post;                 // the whole post (not known when the answer is not JSON)
+    outcome::Outcome refusal;        // the login rule's verdict on the answer
 };
 Detail readDetail(const QString &text);
 
@@ -50,6 +62,7 @@ struct Page {
     std::optional<QString> collectionCursorText;
     std::optional<bool> hasMore;
     QStringList skipped;    // aweme ids of posts with neither a video nor an image
+    outcome::Outcome refusal;   // the login rule's verdict on the answer
 };
 Page readPage(const QString &text);
 

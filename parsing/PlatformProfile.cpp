@@ -167,6 +167,21 @@ net::Headers downloadHeaders(const Profile &p)
     return {{"User-Agent", kBrowserB.toUtf8()}, {"Referer", referer.toUtf8()}, {"Cookie", p.cookieAuthor.toUtf8()}};
 }
 
+QString loginCheckAddress(const Profile &p)
+{
+    QString query = detailQuery(p, QString());
+    query.remove(QStringLiteral("aweme_id=&"));
+    const QChar joint = p.loginCheckPath.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return web(p) + p.loginCheckPath + joint + query;
+}
+
+net::Headers loginCheckHeaders(const Profile &p)
+{
+    return {{"Referer", (web(p) + QLatin1Char('/')).toUtf8()},
+            {"User-Agent", kBrowserA.toUtf8()},
+            {"Cookie", p.cookieDetail.toUtf8()}};
+}
+
 namespace pattern {
 namespace {
 QRegularExpression make(const char *pattern)

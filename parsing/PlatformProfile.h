@@ -55,6 +55,11 @@ QString userPageAddress(const Profile &p, const QString &secUserId);
 net::Headers singleVideoHeaders(const Profile &p, const QString &awemeId);
 net::Headers authorPageHeaders(const Profile &p, const QString &secUserId);
 net::Headers downloadHeaders(const Profile &p);
+// The account's own profile ("检查登录"): the profile's login_check_path on
+// the web host with the detail request's parameters (no aweme id), its
+// User-Agent and cookie, the web host's start page as Referer.
+QString loginCheckAddress(const Profile &p);
+net::Headers loginCheckHeaders(const Profile &p);
 
 // The thirteen text patterns.
 namespace pattern {

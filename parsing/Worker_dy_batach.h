@@ -57,6 +57,7 @@ public:
     static QString refusedText() { return QStringLiteral("平台拒绝了请求，已停止获取"); }
     static QString reachedKnownText() { return QStringLiteral("已到上次下载的位置，停止获取"); }
     static QString cursorStuckText() { return QStringLiteral("游标未前进，停止获取"); }
+    static QString loginExpiredText() { return QStringLiteral("登录已失效，请在「软件设置」中重新登录"); }
 
     // The input given directly instead of through the page's widgets (an
     // update of a followed author runs without them). Set before start.

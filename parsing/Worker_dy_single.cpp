@@ -1,6 +1,7 @@
 #include "parsing/Worker_dy_single.h"
 
 #include "base/GuiCall.h"
+#include "base/LoginState.h"
 #include "base/diag.h"
 #include "net/HttpClient.h"
 #include "net/RequestPace.h"
@@ -230,23 +231,33 @@ void Worker_dy_single::deliver(const std::optional<QString> &R)
         say(author);
     }
 
-    // Sent from the GUI thread, after the texts handed over before it.
-    gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title, post](Worker_dy_single *self) {
-        if (!self->m_cancelled)
-            emit self->result_signal_Dou(author, downloadAddress, title, post);
-    });
-
-    // A row that can be downloaded is a finished parse; one without a video
-    // says why.
-    if (values.videoId || post.isImagePost()) {
+    // An answer under the login rule, or one without a post, is a failed
+    // parse: its row says why and can never be downloaded.
+    outcome::Outcome why = values.refusal;
+    if (why.ok() && !values.videoId && !post.isImagePost())
+        why = R->trimmed().isEmpty()
+                  ? outcome::Outcome::fail(outcome::Kind::EmptyAnswer, QStringLiteral("HTTP status %1").arg(m_detailStatus))
+                  : outcome::Outcome::fail(outcome::Kind::Unrecognised,
+                                           QStringLiteral("HTTP status %1, %2 characters").arg(m_detailStatus).arg(R->size()));
+    if (why.ok()) {
+        // Sent from the GUI thread, after the texts handed over before it.
+        gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title, post](Worker_dy_single *self) {
+            if (!self->m_cancelled)
+                emit self->result_signal_Dou(author, downloadAddress, title, post);
+        });
         notify(QStringLiteral("解析完成"));
         return;
     }
-    const outcome::Outcome why =
-        R->trimmed().isEmpty()
-            ? outcome::Outcome::fail(outcome::Kind::EmptyAnswer, QStringLiteral("HTTP status %1").arg(m_detailStatus))
-            : outcome::Outcome::fail(outcome::Kind::Unrecognised,
-                                     QStringLiteral("HTTP status %1, %2 characters").arg(m_detailStatus).arg(R->size()));
+    const QString cause = outcome::cause(why);
+    gui::postTo(QPointer<Worker_dy_single>(this), [author, downloadAddress, title, cause](Worker_dy_single *self) {
+        if (!self->m_cancelled)
+            emit self->result_failed_Dou(author, downloadAddress, title, cause);
+    });
     say(outcome::diagnostic(why));
-    notify(outcome::cause(why));
+    if (why.kind == outcome::Kind::LoginExpired) {
+        loginstate::reportExpired();
+        notify(QStringLiteral("登录已失效，请在「软件设置」中重新登录"));
+        return;
+    }
+    notify(cause);
 }

@@ -45,6 +45,9 @@ public:
 signals:
     // The post: everything its answer lists (its aweme id at least, when known).
     void result_signal_Dou(QString author, QString address, QString title, post::Post post);
+    // An answer arrived but holds no post to download: the row's texts as
+    // found (or their placeholders) and the cause in the user's words.
+    void result_failed_Dou(QString author, QString address, QString title, QString cause);
 
 public slots:
     // Ends a request in flight at once (used when the window closes); the

@@ -76,7 +76,11 @@ xdotool key Return
 wait_for 60 "54 batch rows" batch_rows_at_least 54
 shot batch
 
+# Settings page: "检查登录" (the fake world's cookie is signed in, its
+# signing service answers).
 nav 2
+click 612 201
+wait_for 20 "the login check" has_line "签名服务可用"
 shot settings
 nav 3
 shot about

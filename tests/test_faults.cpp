@@ -311,7 +311,9 @@ private slots:
         QCOMPARE(cell(w->tableWidget, 0, 1), u("标题获取失败"));
         QCOMPARE(cell(w->tableWidget, 0, 2), u("获取失败"));
         QCOMPARE(cell(w->tableWidget, 0, 3), u("作者名称获取失败"));
-        QCOMPARE(cell(w->tableWidget, 0, 4), u("未下载"));
+        QCOMPARE(cell(w->tableWidget, 0, 4), u("解析失败"));
+        QCOMPARE(w->tableWidget->item(0, 4)->toolTip(), u("无法识别平台返回的内容"));
+        QVERIFY(!w->tableWidget->cellWidget(0, 0));
         QCOMPARE(labels.texts(), (QStringList{kBusy, u("无法识别平台返回的内容")}));
 
         // The signing service answers HTML: the page is tried three times, then given up.

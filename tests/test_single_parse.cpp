@@ -102,6 +102,17 @@ class SingleParseTest : public QObject {
         QCOMPARE(w->tableWidget->item(row, 4)->text(), u("未下载"));
     }
 
+    // A parse that found no post: a row without a check box, "解析失败" with the cause.
+    void checkFailedRow(int row, const QString &title, const QString &author, const QString &cause)
+    {
+        QVERIFY(!w->tableWidget->cellWidget(row, 0));
+        QCOMPARE(w->tableWidget->item(row, 1)->text(), title);
+        QCOMPARE(w->tableWidget->item(row, 2)->text(), QStringLiteral("获取失败"));
+        QCOMPARE(w->tableWidget->item(row, 3)->text(), author);
+        QCOMPARE(w->tableWidget->item(row, 4)->text(), QStringLiteral("解析失败"));
+        QCOMPARE(w->tableWidget->item(row, 4)->toolTip(), cause);
+    }
+
 private slots:
     QMap<QString, QString> baseProfile() const
     {
@@ -225,7 +236,10 @@ private slots:
         diag::Capture cap;
         parseText(fake.shareAddress(awemeId));
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
-        checkRow(0, title, hasAddress ? playOf(awemeId) : u("获取失败"), author);
+        if (hasAddress)
+            checkRow(0, title, playOf(awemeId), author);
+        else
+            checkFailedRow(0, title, author, label);
         finishWorker();
         QCOMPARE(labels.texts(), (QStringList{kBusy, label}));
         if (!hasAddress) {  // the cause is on stdout too, with its detail
@@ -428,7 +442,7 @@ private slots:
         QCOMPARE(w->tableWidget->rowCount(), 0);
         parseText(fake.shareAddress(FakePlatform::kEmpty));
         QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
-        checkRow(0, u("标题获取失败"), u("获取失败"), u("作者名称获取失败"));
+        checkFailedRow(0, u("标题获取失败"), u("作者名称获取失败"), u("平台返回空内容，Cookie 可能缺失或已过期"));
     }
 
     void secretsNeverReachStdout()

@@ -125,6 +125,11 @@ int main(int argc, char **argv)
             "\\u0026line=0\"]}}}}";
         res.set_content(body, "application/json; charset=utf-8");
     });
+    // The account's own profile: the cookie of the profile file is signed in.
+    w.Get("/aweme/v1/web/user/profile/self/", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("{\"status_code\":0,\"user\":{\"uid\":\"1\",\"nickname\":\"端到端用户\"}}",
+                        "application/json; charset=utf-8");
+    });
     w.Get("/aweme/v1/web/aweme/post/", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(postPage(req.get_param_value("max_cursor")), "application/json; charset=utf-8");
     });

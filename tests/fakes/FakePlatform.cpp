@@ -14,6 +14,12 @@ const QString FakePlatform::kEcho = QStringLiteral("7300000000000000007");
 const QString FakePlatform::kHeld = QStringLiteral("7300000000000000008");
 const QString FakePlatform::kTrickle = QStringLiteral("7300000000000000010");
 
+const QString FakePlatform::kLoginExpired = QStringLiteral("7300000000000000021");
+const QString FakePlatform::kNotSignedIn = QStringLiteral("7300000000000000022");
+const QString FakePlatform::kRefused = QStringLiteral("7300000000000000023");
+
+QString FakePlatform::refusedMessage() { return QStringLiteral("参数\x1b[31m错误"); }
+
 const QString FakePlatform::kTitle = QStringLiteral("夏日 海边 <vlog>: 第1集 #旅行?");
 const QString FakePlatform::kAuthor = QStringLiteral("小明同学");
 
@@ -83,6 +89,29 @@ FakePlatform::FakePlatform()
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
 
+    // Web host: the account's own profile, by the cookie's sessionid.
+    s.Get(utf8(selfPath()), [](const httplib::Request &req, httplib::Response &res) {
+        QString session;
+        for (const QString &pair : QString::fromStdString(req.get_header_value("Cookie")).split(QLatin1Char(';'))) {
+            const QString t = pair.trimmed();
+            if (t.startsWith(QLatin1String("sessionid=")))
+                session = t.mid(10);
+        }
+        std::string body = R"({"status_code":8,"status_msg":"用户未登录"})";
+        if (session == QLatin1String("good"))
+            body = utf8(QStringLiteral(R"({"status_code":0,"user":{"uid":"42","nickname":")") + kAuthor +
+                        QStringLiteral(R"("}})"));
+        else if (session == QLatin1String("anonymous"))
+            body = R"({"status_code":0,"user":{"uid":"42"}})";
+        else if (session == QLatin1String("2483"))
+            body = R"({"status_code":2483,"status_msg":""})";
+        else if (session == QLatin1String("busy"))
+            body = R"({"status_code":10,"status_msg":"系统繁忙"})";
+        else if (session == QLatin1String("empty"))
+            body.clear();
+        res.set_content(body, "application/json; charset=utf-8");
+    });
+
     // Web host: play addresses.
     s.Get("/aweme/v1/play/", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(playBody().toStdString(), "video/mp4");
@@ -142,6 +171,12 @@ QByteArray FakePlatform::detailBody(const QString &awemeId, const QByteArray &co
 {
     if (awemeId == kEmpty)
         return QByteArray();
+    if (awemeId == kLoginExpired)
+        return R"({"status_code":2483,"status_msg":"","aweme_detail":null})";
+    if (awemeId == kNotSignedIn)
+        return R"({"status_code":8,"status_msg":"用户未登录","aweme_detail":null})";
+    if (awemeId == kRefused)
+        return R"({"status_code":5,"status_msg":"参数[31m错误","aweme_detail":null})";
     const QString vid = videoIdFor(awemeId);
     // The texts as the platform writes them: "&" as \u0026, quotes escaped.
     const QString title = awemeId == kEscaped ? QStringLiteral(R"(Sunset <over> the \"bay\"? yes\n\u00e9t\u00e9 \u0026 \"end)") : kTitle;

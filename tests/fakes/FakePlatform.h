@@ -27,6 +27,18 @@ public:
     static const QString kEcho;        // the body repeats the request's Cookie header and query
     static const QString kHeld;        // answers only after release() (or after 10 s)
     static const QString kTrickle;     // sends 2 KiB every 100 ms until release() (or 15 s)
+    // Answers under the login rule (no aweme_detail):
+    static const QString kLoginExpired;  // status_code 2483
+    static const QString kNotSignedIn;   // status_code 8 "用户未登录"
+    static const QString kRefused;       // status_code 5, a status_msg with an ESC in it
+    static QString refusedMessage();     // that status_msg, decoded
+
+    // The account's own profile (/aweme/v1/web/user/profile/self/) answers
+    // by the sessionid of the request's cookie: "good" the user kAuthor,
+    // "anonymous" a user without a nickname, "2483" status_code 2483,
+    // "busy" status_code 10 "系统繁忙", "empty" an empty body; any other
+    // value (or none) status_code 8 "用户未登录".
+    static QString selfPath() { return QStringLiteral("/aweme/v1/web/user/profile/self/"); }
 
     // Values of the full answer, as they stand in the response text.
     static const QString kTitle;       // "夏日 海边 <vlog>: 第1集 #旅行?"

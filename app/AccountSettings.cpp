@@ -1,0 +1,190 @@
+#include "app/AccountSettings.h"
+
+#include "app/AccountSources.h"
+#include "base/GuiCall.h"
+#include "base/LoginState.h"
+#include "base/ProfileFile.h"
+#include "base/diag.h"
+#include "ui/AccountGroup.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+AccountSettings::AccountSettings(AccountGroup *group, const QString &appDir, QObject *parent)
+    : QObject(parent)
+    , m_group(group)
+    , m_profilePath(appDir + QStringLiteral("/config_setting/profile.ini"))
+    , m_configDir(appDir + QStringLiteral("/config_setting"))
+{
+    pasteSource = &account::pasteCookies;
+    browserSource = &account::importFromBrowser;
+    signInSource = &account::openSignIn;
+    connect(group->signin_button, &QPushButton::clicked, this, [this] { signIn(); });
+    connect(group->browser_button, &QPushButton::clicked, this, [this] { importFromBrowser(); });
+    connect(group->paste_button, &QPushButton::clicked, this, [this] { pasteCookie(); });
+    connect(group->check_button, &QPushButton::clicked, this, [this] { checkLogin(); });
+    connect(group->logout_button, &QPushButton::clicked, this, [this] { logout(); });
+
+    // A set cookie is checked once the window is up (checkAtStart).
+    logincheck::Result r;
+    r.state = Profile::current().cookieDetail.trimmed().isEmpty() ? logincheck::State::NoCookie
+                                                                  : logincheck::State::Checking;
+    setState(r);
+
+    // A worker that meets an expired login says so from its own thread.
+    const QPointer<AccountSettings> self(this);
+    loginstate::setListener([self] { gui::postTo(self, [](AccountSettings *a) { a->markExpired(); }); });
+}
+
+AccountSettings::~AccountSettings() = default;
+
+void AccountSettings::setState(const logincheck::Result &r)
+{
+    ++m_generation;
+    if (m_group)
+        m_group->state_label->setText(logincheck::stateText(r));
+}
+
+void AccountSettings::markExpired()
+{
+    logincheck::Result r;
+    r.state = logincheck::State::Expired;
+    setState(r);
+    diag::out(logincheck::stateText(r));
+}
+
+bool AccountSettings::storeCookies(const QList<Cookie> &list)
+{
+    QString error;
+    if (!profilefile::storeCookie(m_profilePath, cookies::header(list), &error)) {
+        diag::out(QStringLiteral("无法写入配置文件"), m_profilePath, error);
+        if (m_group)
+            m_group->warning_label->setText(QStringLiteral("无法写入配置文件：") + error);
+        return false;
+    }
+    // The names only: the values are secrets (and masked from now on).
+    QStringList names;
+    for (const Cookie &c : list)
+        names << c.name;
+    diag::out(QStringLiteral("Cookie 已保存"), names.join(QStringLiteral(", ")));
+    checkLogin();
+    return true;
+}
+
+void AccountSettings::signIn()
+{
+    QString error;
+    const QPointer<AccountSettings> self(this);
+    QWidget *parent = m_group ? m_group->window() : nullptr;
+    const bool opened = signInSource(parent, Profile::current(), m_configDir,
+                                     [self](const QList<Cookie> &list) {
+                                         if (self)
+                                             self->storeCookies(list);
+                                     },
+                                     &error);
+    if (!opened) {
+        diag::out(QStringLiteral("登录窗口无法打开"), error);
+        if (m_group)
+            m_group->warning_label->setText(error);
+    }
+}
+
+void AccountSettings::importFromBrowser()
+{
+    QWidget *parent = m_group ? m_group->window() : nullptr;
+    if (const std::optional<QList<Cookie>> list = browserSource(parent, Profile::current()))
+        storeCookies(*list);
+}
+
+void AccountSettings::pasteCookie()
+{
+    QWidget *parent = m_group ? m_group->window() : nullptr;
+    if (const std::optional<QList<Cookie>> list = pasteSource(parent, Profile::current()))
+        storeCookies(*list);
+}
+
+void AccountSettings::logout()
+{
+    QString error;
+    if (!profilefile::clearCookie(m_profilePath, &error)) {
+        diag::out(QStringLiteral("无法写入配置文件"), m_profilePath, error);
+        if (m_group)
+            m_group->warning_label->setText(QStringLiteral("无法写入配置文件：") + error);
+        return;
+    }
+    diag::out(QStringLiteral("退出登录"));
+    logincheck::Result r;
+    r.state = logincheck::State::NoCookie;
+    setState(r);
+    if (m_group)
+        m_group->signer_label->clear();
+}
+
+void AccountSettings::checkAtStart()
+{
+    if (!Profile::current().cookieDetail.trimmed().isEmpty())
+        startCheck(false);
+}
+
+void AccountSettings::checkLogin() { startCheck(true); }
+
+void AccountSettings::startCheck(bool withSigner)
+{
+    const Profile p = Profile::current();
+    if (p.cookieDetail.trimmed().isEmpty()) {
+        logincheck::Result r;
+        r.state = logincheck::State::NoCookie;
+        setState(r);
+        return;
+    }
+    if (check)
+        return;   // the running check answers for this press too
+    logincheck::Result checking;
+    checking.state = logincheck::State::Checking;
+    setState(checking);
+    if (m_group)
+        m_group->check_button->setEnabled(false);
+    const quint64 generation = m_generation;
+    const QPointer<AccountSettings> self(this);
+    QThread *thread = QThread::create([self, p, generation, withSigner] {
+        const logincheck::Result r = logincheck::check(p);
+        if (r.failure.ok())
+            diag::out(logincheck::stateText(r));
+        else
+            diag::out(logincheck::stateText(r), outcome::diagnostic(r.failure));
+        const bool signer = withSigner && !p.makerHost.trimmed().isEmpty();
+        const outcome::Outcome signing = signer ? logincheck::checkSigner(p) : outcome::Outcome();
+        if (signer && signing.ok())
+            diag::out(logincheck::signerText(signing));
+        else if (signer)
+            diag::out(logincheck::signerText(signing), outcome::diagnostic(signing));
+        gui::postTo(self, [r, signer, signing, generation](AccountSettings *a) {
+            if (a->m_group) {
+                a->m_group->check_button->setEnabled(true);
+                if (signer)
+                    a->m_group->signer_label->setText(logincheck::signerText(signing));
+            }
+            // A state set meanwhile (退出登录, a new cookie, an expired login) stands.
+            if (generation == a->m_generation)
+                a->setState(r);
+        });
+    });
+    thread->setObjectName(QStringLiteral("loginCheck"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    check = thread;
+    if (track)
+        track(thread);
+    thread->start();
+}
+
+void AccountSettings::reportUnknownKeys()
+{
+    const QStringList unknown = Profile::unknownKeysInFile(m_profilePath);
+    for (const QString &key : unknown)
+        diag::out(Profile::unknownKeyText(key));
+    if (m_group && !unknown.isEmpty()) {
+        m_group->warning_label->setText(Profile::unknownKeyText(unknown.join(QStringLiteral("、"))));
+        m_group->warning_label->setToolTip(m_group->warning_label->text());
+    }
+}

@@ -1,0 +1,63 @@
+#include "ui/AccountGroup.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+QString AccountGroup::helpText()
+{
+    return QStringLiteral(
+        "<p>登录后的 Cookie 写入 config_setting/profile.ini（cookie_detail、cookie_author，"
+        "以及其中的 msToken → ms_token），保存后立即生效，无需重启。</p>"
+        "<p><b>签名服务</b>：作者主页的作品列表请求必须带有平台的 X-Bogus 签名。本程序不自行计算签名，"
+        "而是把待签名的地址发给软件作者提供的签名服务（maker/server_host，明文 HTTP），"
+        "用 HS256 令牌证明身份；令牌需要 maker/signing_key、maker/claim_key 和 maker/claim_username，"
+        "这些值由签名服务的提供者给出。未配置签名服务时无法批量解析作者主页和合集，单次解析和下载不受影响。</p>"
+        "<p>「检查登录」同时检查已配置的签名服务。</p>");
+}
+
+AccountGroup::AccountGroup(QWidget *parent)
+    : QGroupBox(QStringLiteral("账号"), parent)
+{
+    setObjectName(QStringLiteral("account_group"));
+    setToolTip(helpText());
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+
+    auto label = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        // Texts from the platform (a nickname, a status_msg) are never markup.
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    state_label = label("account_state_label");
+    state_label->setText(QStringLiteral("登录状态：未登录"));
+    state_label->setWordWrap(true);
+    signin_button = button("signin_button", QStringLiteral("登录抖音…"));
+    browser_button = button("browser_import_button", QStringLiteral("从浏览器导入…"));
+    paste_button = button("paste_cookie_button", QStringLiteral("粘贴 Cookie…"));
+    check_button = button("check_login_button", QStringLiteral("检查登录"));
+    logout_button = button("logout_button", QStringLiteral("退出登录"));
+    signer_label = label("signer_label");
+    warning_label = label("profile_warning_label");
+    warning_label->setStyleSheet(QStringLiteral("color:#d03030;"));
+    warning_label->setWordWrap(true);
+
+    grid->addWidget(state_label, 0, 0, 1, 2);
+    grid->addWidget(signin_button, 1, 0);
+    grid->addWidget(browser_button, 1, 1);
+    grid->addWidget(paste_button, 2, 0);
+    grid->addWidget(check_button, 2, 1);
+    grid->addWidget(logout_button, 3, 0);
+    grid->addWidget(signer_label, 3, 1);
+    grid->addWidget(warning_label, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+}
