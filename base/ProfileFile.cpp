@@ -141,6 +141,15 @@ QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString
 bool storeCookie(const QString &path, const QString &cookieHeader, QString *error)
 {
     const QString header = cookieHeader.trimmed();
+    // One line of the file holds the whole value: a line break (or any other
+    // control character) would end it and start a key of its own.
+    for (const QChar c : header) {
+        if (c.category() == QChar::Other_Control) {
+            if (error)
+                *error = QStringLiteral("Cookie 中有换行或控制字符");
+            return false;
+        }
+    }
     QList<QPair<QString, QString>> keys{{QStringLiteral("cookie_detail"), header},
                                         {QStringLiteral("cookie_author"), header}};
     const QString msToken = cookies::valueIn(header, QStringLiteral("msToken"));

@@ -13,8 +13,9 @@ namespace profilefile {
 
 // Sets [platform] cookie_detail and cookie_author to the Cookie header; when
 // the header holds msToken, ms_token follows it. Creates the file and the
-// section when missing. False with *error when the file cannot be written
-// (nothing changed then).
+// section when missing. False with *error when the file cannot be written or
+// the header holds a line break or another control character (nothing
+// changed then).
 bool storeCookie(const QString &path, const QString &cookieHeader, QString *error = nullptr);
 
 // Removes cookie_detail, cookie_author and ms_token from [platform] ("退出登录").

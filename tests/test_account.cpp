@@ -6,6 +6,7 @@
 #include "app/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/Profile.h"
+#include "base/ProfileFile.h"
 #include "base/diag.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakePostList.h"
@@ -445,6 +446,23 @@ private slots:
         QCOMPARE(readAll(path), before);
         QCOMPARE(w->account_group->warning_label->text(), u("无法加载登录窗口"));
         QVERIFY(!w->account->check);
+    }
+
+    // A value with a line break would end its line of the profile file and
+    // start a key of its own: such a cookie is refused and the file stays.
+    void lineBreakNeverReachesTheFile()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.path() + u("/profile.ini");
+        QVERIFY(writeFile(path, "[platform]\ncookie_detail = sessionid=old\n"));
+        const QByteArray before = readAll(path);
+        for (const QString &header : {u("sessionid=new\n[maker]\nsigning_key = mine"), u("sessionid=new\rx=1"),
+                                      u("sessionid=a\tb")}) {
+            QString error;
+            QVERIFY(!profilefile::storeCookie(path, header, &error));
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(readAll(path), before);
+        }
     }
 
     // The group fits the settings page at the window's default size: in the
