@@ -844,7 +844,10 @@ private slots:
             QCOMPARE(readAll(round == 1 ? path + QStringLiteral(".moved") : path), QByteArray::fromStdString(data));
         }
         QTRY_COMPARE(WriteBehind::pendingFlushes(), 0);
-        QCOMPARE(openDescriptors(), before);
+        // Other parts of the process (an earlier test's connections) may
+        // close theirs meanwhile: no more than before is the measure.
+        QTRY_VERIFY2(openDescriptors() <= before,
+                     qPrintable(QStringLiteral("%1 open, %2 before").arg(openDescriptors()).arg(before)));
     }
 };
 
