@@ -250,7 +250,8 @@ private slots:
         w->show();
         w->account_group->check_button->click();
         QCOMPARE(stateLine(), u("登录状态：未登录"));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();  // whatever the click queued has run
+        gui::flush();
         QVERIFY(!w->account->check);
         QCOMPARE(fake.server().requestsTo(FakePlatform::selfPath()).size(), 0);
     }
@@ -307,7 +308,8 @@ private slots:
         // "重试失败项" passes it by as well: nothing failed, nothing is sent.
         w->retry_failed();
         QVERIFY(!box->isChecked());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();  // whatever the click queued has run
+        gui::flush();
         QCOMPARE(fake.server().requestsTo(u("/aweme/v1/play/")).size(), 1);
         QCOMPARE(w->tableWidget->item(1, 4)->text(), u("解析失败"));
     }

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(order, (QStringList{"done", "finished"}));
         QVERIFY(session.handedOver());
         session.cookieChanged(cookie("sessionid", "later", ".douyin.com"), false);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();  // a hand-over it might queue has run
         QCOMPARE(handed.size(), 1);
     }
 
@@ -116,8 +116,7 @@ private slots:
         session.cookieChanged(cookie("sessionid", "old", ".douyin.com"), true);
         session.cookieChanged(cookie("ttwid", "t", ".douyin.com"), false);
         // Time passes, well past the quiet period: nothing may come of it.
-        QTest::qWait(2 * SignInSession::kQuietMs);
-        QVERIFY(handed.isEmpty());
+        QVERIFY(!QTest::qWaitFor([&] { return !handed.isEmpty(); }, 2 * SignInSession::kQuietMs));
         session.cookieChanged(cookie("sessionid", "new", ".douyin.com"), false);
         QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 5000);
         QCOMPARE(pairs(handed.first()), (QStringList{"ttwid=t@.douyin.com/", "sessionid=new@.douyin.com/"}));
