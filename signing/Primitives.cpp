@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace signing {
@@ -20,11 +21,20 @@ const EVP_MD *sm3Md()
     return md;
 }
 
+// One digest context per thread, used again for every digest it makes.
+struct ContextFree {
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+
 QByteArray digest(const EVP_MD *md, const QByteArray &data)
 {
+    thread_local std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    EVP_MD_CTX *c = context.get();
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (!md || EVP_Digest(data.constData(), std::size_t(data.size()), out, &len, md, nullptr) != 1)
+    if (!md || !c || EVP_DigestInit_ex(c, md, nullptr) != 1 ||
+        EVP_DigestUpdate(c, data.constData(), std::size_t(data.size())) != 1 ||
+        EVP_DigestFinal_ex(c, out, &len) != 1)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char *>(out), int(len));
 }

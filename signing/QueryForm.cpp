@@ -54,6 +54,23 @@ QByteArray decoded(const char *data, int size)
     return out;
 }
 
+// Appends the covered form of one encoded key or value: decoded and encoded
+// again in one pass.
+void appendReencoded(QByteArray &out, const char *data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        char c = data[i];
+        if (c == '%' && i + 2 < size) {
+            const int hi = hexValue(data[i + 1]), lo = hexValue(data[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                c = char(hi << 4 | lo);
+                i += 2;
+            }
+        }
+        appendEncoded(out, &c, 1);
+    }
+}
+
 // Calls f(key, value, hasEquals) for each non-empty piece, both still encoded.
 template <typename F>
 void forEachPair(const QByteArray &query, F f)
@@ -97,12 +114,10 @@ QByteArray coveredForm(const QByteArray &query)
     forEachPair(query, [&out](const char *k, int kn, const char *v, int vn, bool hasEquals) {
         if (!out.isEmpty())
             out.append('&');
-        const QByteArray key = decoded(k, kn);
-        appendEncoded(out, key.constData(), key.size());
+        appendReencoded(out, k, kn);
         if (hasEquals) {
             out.append('=');
-            const QByteArray value = decoded(v, vn);
-            appendEncoded(out, value.constData(), value.size());
+            appendReencoded(out, v, vn);
         }
     });
     return out;
