@@ -39,8 +39,9 @@ std::size_t noiseGroupCount(const QByteArray &browserInfo, qint64 nowMs);
 QByteArray aBogusTail(qint64 nowMs);
 
 // The digests: DQ (query) and DB (body) are SM3(SM3(bytes + "dhzx")); DU is
-// SM3 of the S3-base64 text of the RC4-sealed page bytes of the trimmed
-// User-Agent (read as UTF-8). 32 raw bytes each.
+// SM3 of the S3-base64 text (with '=' padding, whatever the length) of the
+// RC4-sealed page bytes of the trimmed User-Agent (read as UTF-8). 32 raw
+// bytes each.
 QByteArray payloadDigest(const QByteArray &bytes);
 QByteArray userAgentDigest(const QByteArray &userAgent);
 
