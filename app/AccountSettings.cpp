@@ -153,17 +153,19 @@ void AccountSettings::startCheck(bool withSigner)
             diag::out(logincheck::stateText(r));
         else
             diag::out(logincheck::stateText(r), outcome::diagnostic(r.failure));
-        const bool signer = withSigner && !p.makerHost.trimmed().isEmpty();
-        const outcome::Outcome signing = signer ? logincheck::checkSigner(p) : outcome::Outcome();
-        if (signer && signing.ok())
-            diag::out(logincheck::signerText(signing));
-        else if (signer)
-            diag::out(logincheck::signerText(signing), outcome::diagnostic(signing));
-        gui::postTo(self, [r, signer, signing, generation](AccountSettings *a) {
+        // The service is asked only when it is the one in use.
+        const bool service = withSigner && p.usesSigningService();
+        const outcome::Outcome signing = service ? logincheck::checkSigner(p) : outcome::Outcome();
+        const QString signerLine = logincheck::signingLine(p, signing);
+        if (signing.ok())
+            diag::out(signerLine);
+        else
+            diag::out(signerLine, outcome::diagnostic(signing));
+        gui::postTo(self, [r, withSigner, signerLine, generation](AccountSettings *a) {
             if (a->m_group) {
                 a->m_group->check_button->setEnabled(true);
-                if (signer)
-                    a->m_group->signer_label->setText(logincheck::signerText(signing));
+                if (withSigner)
+                    a->m_group->signer_label->setText(signerLine);
             }
             // A state set meanwhile (退出登录, a new cookie, an expired login) stands.
             if (generation == a->m_generation)

@@ -3,6 +3,7 @@
 #include "app/AppDir.h"
 #include "app/FollowUpdater.h"
 #include "app/NetworkSettings.h"
+#include "app/SigningSettings.h"
 #include "app/SettingsValues.h"
 #include "base/Profile.h"
 #include "base/diag.h"
@@ -47,6 +48,7 @@ int updateFollowed(int &argc, char **argv)
         diag::out(Profile::unknownKeyText(key));
     QSettings settings(appDir + QStringLiteral("/config_setting/config_Reelwick.ini"), QSettings::IniFormat);
     NetworkSettings::applyStored(settings);
+    SigningSettings::applyStored(settings);
 
     Downloader::Fixed fixed;
     fixed.folder = settings.contains(QStringLiteral("SERVER/save_file")) ? storedSaveFolder(settings)

@@ -4,6 +4,7 @@
 #include "app/AppDir.h"
 #include "app/FollowPage.h"
 #include "app/NetworkSettings.h"
+#include "app/SigningSettings.h"
 #include "app/MediaSettings.h"
 #include "app/SettingsValues.h"
 #include "base/GuiCall.h"
@@ -17,6 +18,7 @@
 #include "ui/MediaOptionsGroup.h"
 #include "update/Notice.h"
 
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +81,9 @@ Reelwick::Reelwick(const QString &appDir)
                              QSettings::IniFormat, this);
     // The request interval and the proxy (they apply to every request from here on).
     m_network = new NetworkSettings(settings, page);
+    // How requests are signed, and this installation's screen geometry.
+    SigningSettings::applyStored(*settings);
+    m_signing = new SigningSettings(settings, findChild<QComboBox *>(QStringLiteral("comboBox_signing")), this);
     // Below the skip option, two columns: the network group and the post group.
     m_network->setGeometry(QRect(20, 330, 285, 130));
     m_network->track = [this](QThread *t) { trackThread(t); };

@@ -35,6 +35,7 @@ class Downloader;
 class PageQueue;
 class FollowPage;
 class NetworkSettings;
+class SigningSettings;
 class MediaOptionsGroup;
 class MediaSettings;
 class AccountGroup;
@@ -203,6 +204,7 @@ public:
     bool m_parseCheckArmed = false;
     bool m_trustPrepared = false;          // the certificate reader has been started
     NetworkSettings *m_network = nullptr;  // settings page: request interval and proxy
+    SigningSettings *m_signing = nullptr;  // settings page: "签名方式"
     FollowPage *m_follow = nullptr;        // the "关注" page and the batch page's follow controls
 
 protected:

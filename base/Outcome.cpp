@@ -54,6 +54,22 @@ QString cause(const Outcome &o)
         return QStringLiteral("文件大小与平台所示不符");
     case Kind::TooManyRedirects:
         return QStringLiteral("重定向次数过多");
+    case Kind::UifidMissing:
+        return QStringLiteral("缺少浏览器标识，请在「软件设置」中重新登录或从浏览器导入 Cookie");
+    case Kind::SignatureRefused:
+        return QStringLiteral("平台拒绝了请求签名");
+    case Kind::SignSelfCheck:
+        return QStringLiteral("请求签名自检失败");
+    case Kind::VerifyNeeded:
+        return QStringLiteral("平台要求安全验证，请在浏览器中打开抖音完成验证后重试");
+    case Kind::PostDeleted:
+        return QStringLiteral("作品不存在或已删除");
+    case Kind::PostPrivate:
+        return QStringLiteral("作品仅作者自己可见");
+    case Kind::PostFiltered:
+        return QStringLiteral("平台未返回作品：") + inert::escaped(o.said.trimmed());
+    case Kind::PostWithheld:
+        return QStringLiteral("平台暂未返回作品内容，请稍后再试");
     case Kind::Interrupted:
     case Kind::Stopped:
     case Kind::Other:

@@ -27,6 +27,14 @@ enum class Kind {
     LinkExpired,      // 403 / 410 on a play address
     SizeMismatch,     // a finished file that is not the size the platform gives
     TooManyRedirects, // the redirects went on past the client's limit (a loop)
+    UifidMissing,     // 403 "Uifid Not Found": the cookie holds no browser identity (UIFID)
+    SignatureRefused, // 403 "Blocked by ArgusSecurityPlugin …": the platform refused the request's signature
+    SignSelfCheck,    // the program's own a_bogus did not decode: the request was not sent
+    VerifyNeeded,     // the platform wants a captcha solved in a browser
+    PostDeleted,      // aweme_detail null, filter_reason "core_dep"
+    PostPrivate,      // aweme_detail null, filter_reason "status_self_see"
+    PostFiltered,     // aweme_detail null with another filter_reason (said holds it)
+    PostWithheld,     // aweme_detail null without filter_detail (risk control)
     Stopped,          // stopped by the user or by closing the program
     Other,
 };

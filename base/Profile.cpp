@@ -123,6 +123,7 @@ Profile Profile::load(const QString &path)
     takeNumber<int>(v, "network/page_pause_ms", p.pagePauseMs, 0);
     takeNumber<int>(v, "network/request_interval_ms", p.requestIntervalMs, 0);
     take(v, "network/proxy", p.proxy);
+    p.signer = p.namesSigningService() ? Signer::Service : Signer::BuiltIn;
     return p;
 }
 

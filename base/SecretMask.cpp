@@ -1,9 +1,8 @@
 #include "base/SecretMask.h"
 
-#include <QUrl>
-
 #include "base/Profile.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <deque>
 
@@ -228,6 +227,16 @@ QStringList profileSecrets(const Profile &profile)
     }
     if (!profile.msToken.isEmpty())
         secrets << profile.msToken;
+    // A value also travels percent-encoded in a query (msToken, uifid, verifyFp):
+    // its encoded forms are as secret as the value itself.
+    const QStringList plain = secrets;
+    for (const QString &value : plain) {
+        for (const QByteArray &keep : {QByteArray(), QByteArrayLiteral("*")}) {
+            const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
+            if (encoded != value && !secrets.contains(encoded))
+                secrets << encoded;
+        }
+    }
     if (!profile.signingKey.isEmpty())
         secrets << profile.signingKey;
     secrets << proxySecrets(profile.proxy);

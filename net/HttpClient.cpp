@@ -536,6 +536,11 @@ Response postJson(const QString &url, const QByteArray &json, const Headers &hea
     return perform(url, headers, &json, options, nullptr, nullptr);
 }
 
+Response post(const QString &url, const QByteArray &body, const Headers &headers, const Options &options)
+{
+    return perform(url, headers, &body, options, nullptr, nullptr);
+}
+
 Response getStream(const QString &url, const Headers &headers,
                    const std::function<bool(const Response &)> &onHead,
                    const std::function<bool(const char *, qint64)> &onChunk, const Options &options)

@@ -69,6 +69,9 @@ QString decodeText(const QByteArray &body, const QByteArray &contentType);
 Response get(const QString &url, const Headers &headers = {}, const Options &options = defaultOptions());
 Response postJson(const QString &url, const QByteArray &json, const Headers &headers,
                   const Options &options = defaultOptions());
+// POST of a body as it is; its Content-Type is among headers.
+Response post(const QString &url, const QByteArray &body, const Headers &headers,
+              const Options &options = defaultOptions());
 
 // Streamed GET. onHead is called once with status and headers before the first
 // chunk (or at the end when the body is empty); returning false stops the

@@ -4,6 +4,7 @@
 #include "base/diag.h"
 #include "net/HttpClient.h"
 #include "net/RequestPace.h"
+#include "parsing/ApiRequest.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
 #include "parsing/SignatureClient.h"
@@ -60,6 +61,11 @@ Result judge(long httpStatus, const QString &body)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
     const QJsonObject top = doc.isObject() ? doc.object() : QJsonObject();
+    const outcome::Outcome refused = answer::requestVerdict(httpStatus, body);
+    if (!refused.ok()) {
+        r.failure = refused;
+        return r;
+    }
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
         const outcome::Outcome refusal = answer::verdict(top);
         const QJsonValue user = top.value(QLatin1String("user"));
@@ -107,8 +113,16 @@ Result check(const Profile &p, const std::atomic<bool> *abort)
     net::Options options = optionsFor(p, abort);
     options.maxBody = platform::kMaxAnswerBytes;
     const QString address = platform::loginCheckAddress(p);
-    diag::out(QStringLiteral("检查登录"), address);
-    const net::Response answer = net::get(address, platform::loginCheckHeaders(p), options);
+    diag::out(QStringLiteral("检查登录"));
+    net::Response answer = platform::sendSigned(p, address, platform::loginCheckHeaders(p), options);
+    // An empty answer to a signed request is asked once more, with a fresh signature.
+    if (answer.ok && answer.body.trimmed().isEmpty() && answer.status >= 200 && answer.status <= 299) {
+        if (!net::pace::waitTurn(abort)) {
+            r.failure = outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("stopped"));
+            return r;
+        }
+        answer = platform::sendSigned(p, address, platform::loginCheckHeaders(p), options);
+    }
     if (!answer.ok) {
         r.failure = answer.failure();
         return r;
@@ -152,6 +166,13 @@ QString signerText(const outcome::Outcome &o)
         return QStringLiteral("签名服务可用");
     const QString cause = outcome::cause(o);
     return cause.isEmpty() ? o.detail : cause;
+}
+
+QString signingLine(const Profile &p, const outcome::Outcome &serviceCheck)
+{
+    if (!p.usesSigningService())
+        return QStringLiteral("签名方式：内置签名");
+    return QStringLiteral("签名方式：签名服务（") + signerText(serviceCheck) + QStringLiteral("）");
 }
 
 } // namespace logincheck

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <cmath>
 #include <vector>
 
@@ -302,6 +303,41 @@ outcome::Outcome verdict(const QJsonObject &top)
     return outcome::Outcome();
 }
 
+outcome::Outcome withheldPost(const QJsonObject &top)
+{
+    using outcome::Kind;
+    const QJsonValue filter = top.value(QLatin1String("filter_detail"));
+    if (!filter.isObject())
+        return outcome::Outcome::fail(Kind::PostWithheld, QStringLiteral("aweme_detail null, no filter_detail"));
+    const QString reason = filter.toObject().value(QLatin1String("filter_reason")).toString();
+    const QString detail = QStringLiteral("aweme_detail null, filter_reason ") + reason;
+    if (reason == QLatin1String("core_dep"))
+        return outcome::Outcome::fail(Kind::PostDeleted, detail);
+    if (reason == QLatin1String("status_self_see"))
+        return outcome::Outcome::fail(Kind::PostPrivate, detail);
+    outcome::Outcome o = outcome::Outcome::fail(Kind::PostFiltered, detail);
+    o.said = reason.isEmpty() ? QStringLiteral("未知原因") : reason;
+    return o;
+}
+
+outcome::Outcome requestVerdict(long httpStatus, const QString &body)
+{
+    using outcome::Kind;
+    const QString head = body.left(512).trimmed();
+    if (httpStatus == 403 && head.contains(QLatin1String("Uifid Not Found")))
+        return outcome::Outcome::fail(Kind::UifidMissing, QStringLiteral("HTTP 403 ") + head.left(120), 403);
+    if (httpStatus == 403 && head.startsWith(QLatin1String("Blocked by ArgusSecurityPlugin")))
+        return outcome::Outcome::fail(Kind::SignatureRefused, QStringLiteral("HTTP 403 ") + head.left(120), 403);
+    // A verification page holds no posts; a post's own text may well say "captcha".
+    static const QRegularExpression content(QStringLiteral("\"(?:aweme_detail|aweme_list|user|collects_list)\"\\s*:\\s*[\\[{]"));
+    const bool verification = body.contains(QLatin1String("verify_center")) || body.contains(QLatin1String("captcha")) ||
+                              body.contains(QLatin1String("verify_ticket"));
+    if (verification && !content.match(body).hasMatch())
+        return outcome::Outcome::fail(Kind::VerifyNeeded, QStringLiteral("HTTP status %1, a verification page").arg(httpStatus),
+                                      httpStatus);
+    return outcome::Outcome();
+}
+
 outcome::Outcome verdict(const QString &text)
 {
     const std::optional<QJsonDocument> doc = parse(text);
@@ -364,6 +400,12 @@ Detail readDetail(const QString &text)
     d.json = true;
     const QJsonObject top = doc->object();
     d.refusal = verdict(top);
+    // status_code 0 with no post: the platform says why in filter_detail, or
+    // withholds it without a word.
+    if (d.refusal.ok() && top.contains(QLatin1String("status_code")) &&
+        (top.contains(QLatin1String("aweme_detail")) || top.contains(QLatin1String("filter_detail"))) &&
+        !top.value(QLatin1String("aweme_detail")).isObject())
+        d.refusal = withheldPost(top);
     const QJsonObject detail = top.value(QLatin1String("aweme_detail")).toObject();
     d.post = readPost(detail);
     if (d.post.isImagePost())

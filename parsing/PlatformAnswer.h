@@ -29,6 +29,18 @@ namespace answer {
 outcome::Outcome verdict(const QJsonObject &top);
 outcome::Outcome verdict(const QString &text);
 
+// What an answer says about the request itself, before its content is read:
+// 403 "… Uifid Not Found" (the cookie lacks a browser identity), another 403
+// "Blocked by ArgusSecurityPlugin …" (the signature was refused), a body that
+// holds verify_center, captcha or verify_ticket (a verification to be done in
+// a browser); ok otherwise.
+outcome::Outcome requestVerdict(long httpStatus, const QString &body);
+
+// A detail answer with status_code 0 and no aweme_detail: why, from its
+// filter_detail.filter_reason ("core_dep" deleted, "status_self_see" private,
+// another reason in its own words), or withheld when there is no filter_detail.
+outcome::Outcome withheldPost(const QJsonObject &top);
+
 // The detail answer of one video.
 struct Detail {
     bool json = false;

@@ -1,5 +1,7 @@
 #include "parsing/PlatformProfile.h"
 
+#include "parsing/ApiRequest.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -50,16 +52,41 @@ QString insertable(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArrayLiteral("/")));
 }
 
+namespace {
+using Pairs = QList<QPair<QString, QString>>;
+
+// The browser the detail query describes, after its own leading parameters.
+const Pairs kDetailBrowser = {
+    {"pc_client_type", "1"}, {"version_code", "190500"}, {"version_name", "19.5.0"}, {"cookie_enabled", "true"},
+    {"screen_width", "1512"}, {"screen_height", "982"}, {"browser_language", "zh-CN"},
+    {"browser_platform", "MacIntel"}, {"browser_name", "Chrome"}, {"browser_version", "121.0.0.0"},
+    {"browser_online", "true"}, {"engine_name", "Blink"}, {"engine_version", "121.0.0.0"}, {"os_name", "Mac OS"},
+    {"os_version", "10.15.7"}, {"cpu_core_num", "8"}, {"device_memory", "8"}, {"platform", "PC"},
+    {"downlink", "10"}, {"effective_type", "4g"}, {"round_trip_time", "100"}};
+
+// The browser the post-list and collection queries describe.
+const Pairs kListBrowser = {
+    {"pc_client_type", "1"}, {"version_code", "170400"}, {"version_name", "17.4.0"}, {"cookie_enabled", "true"},
+    {"screen_width", "1512"}, {"screen_height", "982"}, {"browser_language", "zh-CN"},
+    {"browser_platform", "MacIntel"}, {"browser_name", "Edge"}, {"browser_version", "121.0.0.0"},
+    {"browser_online", "true"}, {"engine_name", "Blink"}, {"engine_version", "121.0.0.0"}, {"os_name", "Mac OS"},
+    {"os_version", "10.15.7"}, {"cpu_core_num", "8"}, {"device_memory", "8"}, {"platform", "PC"},
+    {"downlink", "10"}, {"effective_type", "4g"}, {"round_trip_time", "150"}};
+
+const Pairs kWebApp = {{"device_platform", "webapp"}, {"aid", "6383"}, {"channel", "channel_pc_web"}};
+
+// The web device id goes only where the profile names one.
+Pairs withWebid(Pairs pairs, const QString &webid)
+{
+    if (!webid.trimmed().isEmpty())
+        pairs << qMakePair(QStringLiteral("webid"), webid.trimmed());
+    return pairs;
+}
+} // namespace
+
 QString detailQuery(const Profile &p, const QString &awemeId)
 {
-    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&aweme_id=") + insertable(awemeId) +
-           QStringLiteral("&pc_client_type=1&version_code=190500&version_name=19.5.0&cookie_enabled=true"
-                          "&screen_width=1512&screen_height=982&browser_language=zh-CN&browser_platform=MacIntel"
-                          "&browser_name=Chrome&browser_version=121.0.0.0&browser_online=true&engine_name=Blink"
-                          "&engine_version=121.0.0.0&os_name=Mac+OS&os_version=10.15.7&cpu_core_num=8"
-                          "&device_memory=8&platform=PC&downlink=10&effective_type=4g&round_trip_time=100"
-                          "&webid=") +
-           p.detailWebid + QStringLiteral("&msToken=") + p.msToken;
+    return encodedQuery(withWebid(kWebApp + Pairs{{"aweme_id", awemeId}} + kDetailBrowser, p.detailWebid));
 }
 
 QString detailAddress(const Profile &p, const QString &awemeId)
@@ -69,18 +96,18 @@ QString detailAddress(const Profile &p, const QString &awemeId)
 
 QString postListQuery(const Profile &p, const QString &secUserId, qint64 cursor)
 {
-    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&sec_user_id=") + insertable(secUserId) +
-           QStringLiteral("&max_cursor=") + QString::number(cursor) +
-           QStringLiteral("&locate_item_id=3810893491709508791&locate_query=false&show_live_replay_strategy=1"
-                          "&need_time_list=1&time_list_query=0&whale_cut_token=&cut_version=1&count=18"
-                          "&publish_video_strategy_type=2&pc_client_type=1&version_code=170400"
-                          "&version_name=17.4.0&cookie_enabled=true&screen_width=1512&screen_height=982"
-                          "&browser_language=zh-CN&browser_platform=MacIntel&browser_name=Edge"
-                          "&browser_version=121.0.0.0&browser_online=true&engine_name=Blink"
-                          "&engine_version=121.0.0.0&os_name=Mac+OS&os_version=10.15.7&cpu_core_num=8"
-                          "&device_memory=8&platform=PC&downlink=10&effective_type=4g&round_trip_time=150"
-                          "&webid=") +
-           p.postWebid;
+    const Pairs listing = {{"sec_user_id", secUserId},
+                           {"max_cursor", QString::number(cursor)},
+                           {"locate_item_id", "3810893491709508791"},
+                           {"locate_query", "false"},
+                           {"show_live_replay_strategy", "1"},
+                           {"need_time_list", "1"},
+                           {"time_list_query", "0"},
+                           {"whale_cut_token", ""},
+                           {"cut_version", "1"},
+                           {"count", "18"},
+                           {"publish_video_strategy_type", "2"}};
+    return encodedQuery(withWebid(kWebApp + listing + kListBrowser, p.postWebid));
 }
 
 QString postListAddress(const Profile &p, const QString &secUserId, qint64 cursor)
@@ -90,15 +117,8 @@ QString postListAddress(const Profile &p, const QString &secUserId, qint64 curso
 
 QString collectionQuery(const Profile &p, const QString &mixId, qint64 cursor)
 {
-    return QStringLiteral("device_platform=webapp&aid=6383&channel=channel_pc_web&mix_id=") + insertable(mixId) +
-           QStringLiteral("&cursor=") + QString::number(cursor) +
-           QStringLiteral("&count=20&pc_client_type=1&version_code=170400&version_name=17.4.0&cookie_enabled=true"
-                          "&screen_width=1512&screen_height=982&browser_language=zh-CN&browser_platform=MacIntel"
-                          "&browser_name=Edge&browser_version=121.0.0.0&browser_online=true&engine_name=Blink"
-                          "&engine_version=121.0.0.0&os_name=Mac+OS&os_version=10.15.7&cpu_core_num=8"
-                          "&device_memory=8&platform=PC&downlink=10&effective_type=4g&round_trip_time=150"
-                          "&webid=") +
-           p.postWebid;
+    const Pairs listing = {{"mix_id", mixId}, {"cursor", QString::number(cursor)}, {"count", "20"}};
+    return encodedQuery(withWebid(kWebApp + listing + kListBrowser, p.postWebid));
 }
 
 QString collectionAddress(const Profile &p, const QString &mixId, qint64 cursor)
@@ -169,8 +189,7 @@ net::Headers downloadHeaders(const Profile &p)
 
 QString loginCheckAddress(const Profile &p)
 {
-    QString query = detailQuery(p, QString());
-    query.remove(QStringLiteral("aweme_id=&"));
+    const QString query = encodedQuery(withWebid(kWebApp + kDetailBrowser, p.detailWebid));
     const QChar joint = p.loginCheckPath.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
     return web(p) + p.loginCheckPath + joint + query;
 }

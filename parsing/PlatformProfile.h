@@ -34,6 +34,9 @@ extern const QString kBrowserB;   // User-Agent of the post-list request and dow
 // "-", ".", "_", "~" and "/" stay, so "123/" keeps its slash.
 QString insertable(const QString &id);
 
+// The web API's queries in the form they are sent (each value encoded with the
+// signer's unreserved set); the webid only where the profile names one.
+// msToken and the signatures are added by signedRequest (parsing/ApiRequest.h).
 QString detailQuery(const Profile &p, const QString &awemeId);
 QString detailAddress(const Profile &p, const QString &awemeId);
 QString postListQuery(const Profile &p, const QString &secUserId, qint64 cursor);

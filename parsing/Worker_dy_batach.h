@@ -50,10 +50,14 @@ public:
     std::optional<QPair<QJsonObject, QString>> respon_xbogus(const QString &respon_url);
     static QString generate_token(const signing::Claims &payload, const QString &secret_key);
 
-    // Texts of the status label when a page keeps failing and when no signing
-    // server is configured.
+    // Texts of the status label: a page that keeps failing, a signature the
+    // platform refuses, a listing with nothing to show.
     static QString giveUpText() { return QStringLiteral("多次获取失败已停止"); }
-    static QString noSignerText() { return QStringLiteral("签名服务未配置"); }
+    static QString signatureRefusedText()
+    {
+        return QStringLiteral("平台拒绝了请求签名：签名方法可能已过期，请更新程序或改用签名服务");
+    }
+    static QString nothingVisibleText() { return QStringLiteral("该作者没有可见的作品（也可能是私密或已封禁的账号）"); }
     static QString refusedText() { return QStringLiteral("平台拒绝了请求，已停止获取"); }
     static QString reachedKnownText() { return QStringLiteral("已到上次下载的位置，停止获取"); }
     static QString cursorStuckText() { return QStringLiteral("游标未前进，停止获取"); }

@@ -5,6 +5,7 @@
 #include "base/diag.h"
 #include "net/HttpClient.h"
 #include "net/RequestPace.h"
+#include "parsing/ApiRequest.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
 
@@ -148,8 +149,19 @@ std::optional<QString> Worker_dy_single::detail_resp(const QString &awemeId)
         return std::nullopt;
     }
     // The body counts whatever the status says.
-    const net::Response detail = net::get(platform::detailAddress(m_profile, awemeId),
-                                          platform::singleVideoHeaders(m_profile, awemeId), options);
+    const QString address = platform::detailAddress(m_profile, awemeId);
+    const net::Headers headers = platform::singleVideoHeaders(m_profile, awemeId);
+    net::Response detail = platform::sendSigned(m_profile, address, headers, options);
+    // An empty answer to a signed request is asked once more, with a fresh
+    // signature, before it counts.
+    if (detail.ok && detail.body.trimmed().isEmpty() && detail.status >= 200 && detail.status <= 299) {
+        say(QStringLiteral("平台返回空内容，重新签名后再试一次"));
+        if (!net::pace::waitTurn(&m_abort)) {
+            requestFailed(outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("stopped")));
+            return std::nullopt;
+        }
+        detail = platform::sendSigned(m_profile, address, headers, options);
+    }
     if (!detail.ok) {
         requestFailed(detail.failure());
         return std::nullopt;
@@ -233,7 +245,9 @@ void Worker_dy_single::deliver(const std::optional<QString> &R)
 
     // An answer under the login rule, or one without a post, is a failed
     // parse: its row says why and can never be downloaded.
-    outcome::Outcome why = values.refusal;
+    outcome::Outcome why = answer::requestVerdict(m_detailStatus, *R);
+    if (why.ok())
+        why = values.refusal;
     if (why.ok() && !values.videoId && !post.isImagePost())
         why = R->trimmed().isEmpty()
                   ? outcome::Outcome::fail(outcome::Kind::EmptyAnswer, QStringLiteral("HTTP status %1").arg(m_detailStatus))

@@ -192,12 +192,14 @@ private slots:
         QTest::addColumn<bool>("signerWorks");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("signerLine");
+        // The profile names a service: it is the one in use, and it is checked.
+        const QString works = u("签名方式：签名服务（签名服务可用）");
         QTest::newRow("signed in") << u("good") << true << u("登录状态：已登录（") + FakePlatform::kAuthor + u("）")
-                                   << u("签名服务可用");
-        QTest::newRow("8 用户未登录") << u("gone") << true << kExpired << u("签名服务可用");
-        QTest::newRow("2483") << u("2483") << true << kExpired << u("签名服务可用");
+                                   << works;
+        QTest::newRow("8 用户未登录") << u("gone") << true << kExpired << works;
+        QTest::newRow("2483") << u("2483") << true << kExpired << works;
         QTest::newRow("busy, signer down") << u("busy") << false << u("登录状态：无法检查（系统繁忙，status_code 10）")
-                                           << u("服务器返回状态码 503");
+                                           << u("签名方式：签名服务（服务器返回状态码 503）");
     }
     void checkLogin()
     {
@@ -228,6 +230,12 @@ private slots:
         QVERIFY(query.contains(u("msToken=oldToken")));
         QVERIFY(query.contains(u("device_platform=webapp")));
         QCOMPARE(signer.requests().size(), 1);
+        // The service signs an address that holds no cookie value and no msToken;
+        // the login check itself is signed here.
+        QVERIFY(!signer.requests().first().target.contains(u("msToken")));
+        QVERIFY(!signer.requests().first().target.contains(u("oldToken")));
+        QVERIFY(query.last().startsWith(u("a_bogus=")));
+        QVERIFY(fake.signingRefusals().isEmpty());
         // The cookie never reaches standard output.
         QVERIFY(!cap.lines().join(QLatin1Char('\n')).contains(u("ttwidSecretValue")));
     }
@@ -415,7 +423,7 @@ private slots:
         parse(FakePlatform::kEcho);
         const RecordedRequest detail = fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).value(0);
         QCOMPARE(detail.header("Cookie"), header.toUtf8());
-        QVERIFY(detail.query().endsWith(u("&msToken=newTokenValue_-")));
+        QVERIFY(detail.query().contains(u("&msToken=newTokenValue_-&a_bogus=")));
         // Neither the values nor the header reach standard output.
         const QString all = cap.lines().join(QLatin1Char('\n'));
         QVERIFY2(!all.contains(u("newTtwidValue")) && !all.contains(u("newTokenValue")), qPrintable(all));

@@ -1,5 +1,6 @@
 // The batch page end to end: a real window, its batch worker, a local signing
 // service and local post-list pages; plus the date helpers of the page.
+#include "base/Cookie.h"
 #include "base/GuiCall.h"
 #include "app/Reelwick.h"
 #include "base/diag.h"
@@ -8,6 +9,7 @@
 #include "parsing/BatchDates.h"
 #include "parsing/SignatureClient.h"
 #include "parsing/Worker_dy_batach.h"
+#include "signing/QueryForm.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -26,6 +28,7 @@ const qint64 kClaimKey = 352;
 const QString kUser = QStringLiteral("wxyz");
 const QString kCookie = QStringLiteral("ttwid=private-cookie-text; msToken=c; msToken=d");
 const QString kSecId = QStringLiteral("MS4wLjABAAAAbatch_author-1");
+QString u(const char *text) { return QString::fromUtf8(text); }
 
 // Sets the process time zone for one test and puts the old one back.
 class TzScope {
@@ -420,7 +423,7 @@ private slots:
         QCOMPARE(keys, expectedKeys);
         QCOMPARE(pairs.at(3), QStringLiteral("sec_user_id=") + kSecId);
         QCOMPARE(pairs.at(4), QStringLiteral("max_cursor=0"));
-        QCOMPARE(pairs.at(27), QStringLiteral("os_name=Mac+OS"));
+        QCOMPARE(pairs.at(27), QStringLiteral("os_name=Mac%20OS"));
 
         // The service received exactly the unsigned address, percent-encoded,
         // and the page carries the signature it gave for it.
@@ -435,7 +438,7 @@ private slots:
                                    QString::number(posts.server().port()) +
                                    QStringLiteral("/aweme/v1/web/aweme/post/%3Fdevice_platform%3Dwebapp%26aid%3D6383")),
                  qPrintable(target));
-        QVERIFY(target.contains(QStringLiteral("%26os_name%3DMac%2BOS%26")));
+        QVERIFY(target.contains(QStringLiteral("%26os_name%3DMac%2520OS%26")));
         QVERIFY(target.contains(QStringLiteral("%26whale_cut_token%3D%26cut_version%3D1")));
         QCOMPARE(target.count(QLatin1Char('?')), 1);
         QCOMPARE(target.count(QLatin1Char('&')), 0);
@@ -560,17 +563,50 @@ private slots:
         QCOMPARE(signer.requests().size(), 1);
     }
 
-    void noSigningServerConfigured()
+    // Without a service every page is signed here, as the platform's page
+    // signs it: the fake checks a_bogus against the query, body and User-Agent
+    // it received and webSign against the request's cookie; the service is
+    // never asked. A cookie without a browser identity is named.
+    void withoutAServiceThePagesAreSignedHere_data()
     {
-        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(1, "n"), 0));
-        openWindow({{"maker/server_host", ""}});
-        diag::Capture cap;
+        QTest::addColumn<QString>("cookie");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("signed-in browser") << u("ttwid=t1; msToken=tok%3D; s_v_web_id=verify_abc; UIFID=uif-1")
+                                           << 3 << u("全部获取完成");
+        QTest::newRow("no browser identity")
+            << u("ttwid=t1; msToken=tok") << 0
+            << Worker_dy_batach::refusedText() +
+                   u("（缺少浏览器标识，请在「软件设置」中重新登录或从浏览器导入 Cookie）");
+    }
+    void withoutAServiceThePagesAreSignedHere()
+    {
+        QFETCH(QString, cookie);
+        QFETCH(int, rows);
+        QFETCH(QString, status);
+        posts.requireWebSign(true);
+        posts.setPage(0, FakePostList::pageJson(FakePostList::videos(3, "n"), 0));
+        openWindow({{"maker/server_host", ""}, {"platform/cookie_author", cookie}, {"platform/post_webid", ""}});
         startBatch(profileAddress());
         waitDone();
-        QCOMPARE(w->label_7->text(), Worker_dy_batach::noSignerText());
+        posts.requireWebSign(false);
+        QCOMPARE(w->label_7->text(), status);
+        QCOMPARE(w->tableWidget_3->rowCount(), rows);
         QCOMPARE(signer.requests().size(), 0);
-        QCOMPARE(posts.pageRequests().size(), 0);
-        QCOMPARE(w->tableWidget_3->rowCount(), 0);
+        const QList<RecordedRequest> pages = posts.server().requestsTo(FakePostList::path());
+        QCOMPARE(pages.size(), 1);   // neither refusal is asked again
+        const QString query = pages.first().query();
+        const QString token = QString::fromLatin1(signing::encodeQueryValue(cookies::valueIn(cookie, u("msToken")).toUtf8()));
+        QVERIFY2(query.contains(u("&msToken=") + token + u("&a_bogus=")), qPrintable(query));
+        QVERIFY(!query.contains(u("webid=")));
+        QVERIFY(query.contains(u("os_name=Mac%20OS&")));
+        if (rows) {
+            QVERIFY(posts.signingRefusals().isEmpty());
+            QVERIFY(query.contains(u("&verifyFp=verify_abc&fp=verify_abc&uifid=uif-1&timestamp=")));
+            QVERIFY(query.contains(u("&x-secsdk-web-signature=")));
+        }
+        else
+            QCOMPARE(posts.signingRefusals(), QStringList{u("Uifid Not Found")});
     }
 
     // A share link is followed; one that leads to neither an author nor a

@@ -150,7 +150,10 @@ private slots:
         const Profile p = secretProfile();
         Profile::setCurrent(p);
         const QStringList secrets = profileSecrets(p) << jwt(p.signingKey);
-        QCOMPARE(profileSecrets(p).size(), 8);
+        // Eight values, and the query forms of the three that change when
+        // percent-encoded (msToken's "=", the ttwids' "%").
+        QCOMPARE(profileSecrets(p).size(), 11);
+        QVERIFY(profileSecrets(p).contains(QString(123, QLatin1Char('T')) + u("%3D")));
         diag::Capture cap;
         constexpr int kThreads = 4;
         constexpr int kLines = 300;

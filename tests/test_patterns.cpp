@@ -202,20 +202,30 @@ private slots:
         QCOMPARE(platform::cleanTitle(raw), clean);
     }
 
-    void detailQueryHas27ParametersInOrder()
+    // The detail query in the form it is sent (values encoded with the
+    // signer's unreserved set: "Mac OS" as Mac%20OS); msToken and the
+    // signatures follow it when the request is signed.
+    void detailQueryHas26ParametersInOrder()
     {
         const QStringList expected{
             "device_platform=webapp", "aid=6383", "channel=channel_pc_web", "aweme_id=7300000000000000001",
             "pc_client_type=1", "version_code=190500", "version_name=19.5.0", "cookie_enabled=true",
             "screen_width=1512", "screen_height=982", "browser_language=zh-CN", "browser_platform=MacIntel",
             "browser_name=Chrome", "browser_version=121.0.0.0", "browser_online=true", "engine_name=Blink",
-            "engine_version=121.0.0.0", "os_name=Mac+OS", "os_version=10.15.7", "cpu_core_num=8",
+            "engine_version=121.0.0.0", "os_name=Mac%20OS", "os_version=10.15.7", "cpu_core_num=8",
             "device_memory=8", "platform=PC", "downlink=10", "effective_type=4g", "round_trip_time=100",
-            "webid=" + p.detailWebid, "msToken=" + p.msToken};
-        QCOMPARE(expected.size(), 27);
+            "webid=" + p.detailWebid};
+        QCOMPARE(expected.size(), 26);
         QCOMPARE(pairs(platform::detailQuery(p, "7300000000000000001")), expected);
         QCOMPARE(platform::detailAddress(p, "7300000000000000001"),
                  "https://www.example.test/aweme/v1/web/aweme/detail/?" + expected.join('&'));
+        // Without a web id in the profile the parameter is left out.
+        Profile none = p;
+        none.detailWebid.clear();
+        none.postWebid = u(" ");
+        QCOMPARE(pairs(platform::detailQuery(none, "7300000000000000001")), expected.mid(0, 25));
+        QVERIFY(!platform::postListQuery(none, "sec", 0).contains(u("webid")));
+        QVERIFY(!platform::collectionQuery(none, "7", 0).contains(u("webid")));
     }
 
     void postListQueryHas36ParametersInOrder()
@@ -228,7 +238,7 @@ private slots:
             "version_code=170400", "version_name=17.4.0", "cookie_enabled=true", "screen_width=1512",
             "screen_height=982", "browser_language=zh-CN", "browser_platform=MacIntel", "browser_name=Edge",
             "browser_version=121.0.0.0", "browser_online=true", "engine_name=Blink", "engine_version=121.0.0.0",
-            "os_name=Mac+OS", "os_version=10.15.7", "cpu_core_num=8", "device_memory=8", "platform=PC",
+            "os_name=Mac%20OS", "os_version=10.15.7", "cpu_core_num=8", "device_memory=8", "platform=PC",
             "downlink=10", "effective_type=4g", "round_trip_time=150", "webid=" + p.postWebid};
         QCOMPARE(expected.size(), 36);
         QCOMPARE(pairs(platform::postListQuery(p, "MS4wLjABAAAAxyz", 0)), expected);
@@ -255,7 +265,8 @@ private slots:
     void trailingSlashIdIsKept()
     {
         const QString q = platform::detailQuery(p, "123/");
-        QVERIFY2(q.contains("&aweme_id=123/&pc_client_type=1&"), qPrintable(q));
+        // In the query the slash is sent encoded (the form the request is signed in).
+        QVERIFY2(q.contains("&aweme_id=123%2F&pc_client_type=1&"), qPrintable(q));
         const net::Headers h = platform::singleVideoHeaders(p, "123/");
         QCOMPARE(h.value(0).second, QByteArray("https://www.example.test/video/123/"));
         QCOMPARE(platform::videoPageAddress(p, "123/"), u("https://www.example.test/video/123/"));
@@ -308,8 +319,10 @@ private slots:
         id.replace("\\r", "\r").replace("\\n", "\n");
         QCOMPARE(platform::insertable(id), inserted);
         const Profile p = testProfile(QStringLiteral("127.0.0.1:1"));
-        QVERIFY(platform::postListQuery(p, id, 0).contains("&sec_user_id=" + inserted + "&max_cursor=0&"));
-        QVERIFY(platform::detailQuery(p, id).contains("&aweme_id=" + inserted + "&pc_client_type=1&"));
+        // A query holds the value in the signer's form, which encodes the slash too.
+        const QString queried = QString(inserted).replace(u("/"), u("%2F"));
+        QVERIFY(platform::postListQuery(p, id, 0).contains("&sec_user_id=" + queried + "&max_cursor=0&"));
+        QVERIFY(platform::detailQuery(p, id).contains("&aweme_id=" + queried + "&pc_client_type=1&"));
         for (const auto &h : platform::authorPageHeaders(p, id))
             QVERIFY(!h.second.contains('\n') && !h.second.contains('\r'));
         QCOMPARE(platform::playAddress(p, id),

@@ -190,14 +190,21 @@ private slots:
         QCOMPARE(details.size(), 1);
         const RecordedRequest &r = details.at(0);
         const QStringList expected{
-            u("device_platform=webapp"), u("aid=6383"), u("channel=channel_pc_web"), u("aweme_id=") + awemeId,
+            u("device_platform=webapp"), u("aid=6383"), u("channel=channel_pc_web"), u("aweme_id=") + QString(awemeId).replace(u("/"), u("%2F")),
             u("pc_client_type=1"), u("version_code=190500"), u("version_name=19.5.0"), u("cookie_enabled=true"),
             u("screen_width=1512"), u("screen_height=982"), u("browser_language=zh-CN"),
             u("browser_platform=MacIntel"), u("browser_name=Chrome"), u("browser_version=121.0.0.0"),
-            u("browser_online=true"), u("engine_name=Blink"), u("engine_version=121.0.0.0"), u("os_name=Mac+OS"),
+            u("browser_online=true"), u("engine_name=Blink"), u("engine_version=121.0.0.0"), u("os_name=Mac%20OS"),
             u("os_version=10.15.7"), u("cpu_core_num=8"), u("device_memory=8"), u("platform=PC"), u("downlink=10"),
-            u("effective_type=4g"), u("round_trip_time=100"), u("webid=") + kWebid, u("msToken=") + kMsToken};
-        QCOMPARE(r.query().split('&'), expected);
+            u("effective_type=4g"), u("round_trip_time=100"), u("webid=") + kWebid,
+            // The cookie's msToken (the last of its two, as a browser keeps one), encoded.
+            u("msToken=otherMsTokenSecret456")};
+        // The profile's parameters in their order, then the signature over exactly them.
+        const QStringList sent = r.query().split('&');
+        QCOMPARE(sent.mid(0, expected.size()), expected);
+        QCOMPARE(sent.size(), expected.size() + 1);
+        QVERIFY(sent.last().startsWith(u("a_bogus=")));
+        QVERIFY(fake.signingRefusals().isEmpty());
         QCOMPARE(extraHeaderNames(r), (QStringList{u("cookie"), u("referer"), u("user-agent")}));
         QCOMPARE(r.header("Referer"), web(u("/video/") + awemeId).toUtf8());
         QCOMPARE(r.header("User-Agent"), kBrowserA);

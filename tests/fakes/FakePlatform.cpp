@@ -1,5 +1,9 @@
 #include "fakes/FakePlatform.h"
 
+#include "fakes/PlatformSigning.h"
+
+#include <QUrl>
+
 #include <chrono>
 #include <thread>
 
@@ -19,6 +23,15 @@ const QString FakePlatform::kNotSignedIn = QStringLiteral("7300000000000000022")
 const QString FakePlatform::kRefused = QStringLiteral("7300000000000000023");
 
 QString FakePlatform::refusedMessage() { return QStringLiteral("参数\x1b[31m错误"); }
+
+const QString FakePlatform::kDeleted = QStringLiteral("7300000000000000031");
+const QString FakePlatform::kSelfSee = QStringLiteral("7300000000000000032");
+const QString FakePlatform::kFiltered = QStringLiteral("7300000000000000033");
+const QString FakePlatform::kWithheld = QStringLiteral("7300000000000000034");
+const QString FakePlatform::kCaptcha = QStringLiteral("7300000000000000035");
+const QString FakePlatform::kNoUifid = QStringLiteral("7300000000000000036");
+const QString FakePlatform::kSignRefused = QStringLiteral("7300000000000000037");
+const QString FakePlatform::kEmptyOnce = QStringLiteral("7300000000000000038");
 
 const QString FakePlatform::kTitle = QStringLiteral("夏日 海边 <vlog>: 第1集 #旅行?");
 const QString FakePlatform::kAuthor = QStringLiteral("小明同学");
@@ -69,8 +82,21 @@ FakePlatform::FakePlatform()
 
     // Web host: the detail API.
     s.Get("/aweme/v1/web/aweme/detail/", [this](const httplib::Request &req, httplib::Response &res) {
+        if (refusedForSigning(req, res))
+            return;
         const QString target = QString::fromStdString(req.target);
-        const QString id = rawParam(target, QStringLiteral("aweme_id"));
+        const QString id = QUrl::fromPercentEncoding(rawParam(target, QStringLiteral("aweme_id")).toUtf8());
+        if (id == kNoUifid || id == kSignRefused) {
+            res.status = 403;
+            res.set_content(id == kNoUifid ? "Blocked by ArgusSecurityPlugin Uifid Not Found"
+                                           : "Blocked by ArgusSecurityPlugin Sign Invalid",
+                            "text/plain");
+            return;
+        }
+        if (id == kEmptyOnce && m_emptyOnceServed++ == 0) {
+            res.set_content("", "application/json");
+            return;
+        }
         if (id == kHeld)
             waitForRelease();
         if (id == kTrickle) {
@@ -90,7 +116,9 @@ FakePlatform::FakePlatform()
     });
 
     // Web host: the account's own profile, by the cookie's sessionid.
-    s.Get(utf8(selfPath()), [](const httplib::Request &req, httplib::Response &res) {
+    s.Get(utf8(selfPath()), [this](const httplib::Request &req, httplib::Response &res) {
+        if (refusedForSigning(req, res))
+            return;
         QString session;
         for (const QString &pair : QString::fromStdString(req.get_header_value("Cookie")).split(QLatin1Char(';'))) {
             const QString t = pair.trimmed();
@@ -118,6 +146,25 @@ FakePlatform::FakePlatform()
     });
 
     m_server.start();
+}
+
+bool FakePlatform::refusedForSigning(const httplib::Request &req, httplib::Response &res)
+{
+    const std::optional<fakesigning::Refusal> refusal = fakesigning::check(req, m_requireWebSign);
+    if (!refusal)
+        return false;
+    {
+        std::lock_guard<std::mutex> locker(m_refusalLock);
+        m_refusals << refusal->why;
+    }
+    fakesigning::answer(*refusal, res);
+    return true;
+}
+
+QStringList FakePlatform::signingRefusals() const
+{
+    std::lock_guard<std::mutex> locker(m_refusalLock);
+    return m_refusals;
 }
 
 FakePlatform::~FakePlatform()
@@ -177,6 +224,16 @@ QByteArray FakePlatform::detailBody(const QString &awemeId, const QByteArray &co
         return R"({"status_code":8,"status_msg":"用户未登录","aweme_detail":null})";
     if (awemeId == kRefused)
         return R"({"status_code":5,"status_msg":"参数[31m错误","aweme_detail":null})";
+    if (awemeId == kDeleted)
+        return R"({"status_code":0,"aweme_detail":null,"filter_detail":{"aweme_id":"1","filter_reason":"core_dep"}})";
+    if (awemeId == kSelfSee)
+        return R"({"status_code":0,"aweme_detail":null,"filter_detail":{"filter_reason":"status_self_see"}})";
+    if (awemeId == kFiltered)
+        return R"({"status_code":0,"aweme_detail":null,"filter_detail":{"filter_reason":"region_block"}})";
+    if (awemeId == kWithheld)
+        return R"({"status_code":0,"aweme_detail":null})";
+    if (awemeId == kCaptcha)
+        return R"({"code":10000,"from":"shark_admin","type":"verify","verify_center_decision_conf":"{\"region\":\"cn\"}","verify_ticket":"t1"})";
     const QString vid = videoIdFor(awemeId);
     // The texts as the platform writes them: "&" as \u0026, quotes escaped.
     const QString title = awemeId == kEscaped ? QStringLiteral(R"(Sunset <over> the \"bay\"? yes\n\u00e9t\u00e9 \u0026 \"end)") : kTitle;

@@ -12,7 +12,9 @@
 #include <QString>
 #include "fakes/ReleaseGate.h"
 
+#include <QStringList>
 #include <atomic>
+#include <mutex>
 
 class FakePlatform {
 public:
@@ -32,6 +34,15 @@ public:
     static const QString kNotSignedIn;   // status_code 8 "用户未登录"
     static const QString kRefused;       // status_code 5, a status_msg with an ESC in it
     static QString refusedMessage();     // that status_msg, decoded
+    // Answers that name what went wrong with a request or a post:
+    static const QString kDeleted;       // aweme_detail null, filter_reason "core_dep"
+    static const QString kSelfSee;       // aweme_detail null, filter_reason "status_self_see"
+    static const QString kFiltered;      // aweme_detail null, filter_reason "region_block"
+    static const QString kWithheld;      // aweme_detail null, no filter_detail
+    static const QString kCaptcha;       // a verification answer (verify_center, verify_ticket)
+    static const QString kNoUifid;       // 403 "Blocked by ArgusSecurityPlugin Uifid Not Found"
+    static const QString kSignRefused;   // 403 "Blocked by ArgusSecurityPlugin Sign Invalid"
+    static const QString kEmptyOnce;     // an empty 200 to the first request, the full answer after it
 
     // The account's own profile (/aweme/v1/web/user/profile/self/) answers
     // by the sessionid of the request's cookie: "good" the user kAuthor,
@@ -50,6 +61,12 @@ public:
     FakePlatform &operator=(const FakePlatform &) = delete;
 
     FakeServer &server() { return m_server; }
+    // Every web API request must carry a right a_bogus (else an empty 200);
+    // with webSign required, the protected paths also want webSign from the
+    // request's cookie (else 403 "Blocked by ArgusSecurityPlugin …").
+    void requireWebSign(bool on) { m_requireWebSign = on; }
+    // The reasons of the requests refused for their signatures, in order.
+    QStringList signingRefusals() const;
     QString webHost() const { return m_server.host(); }
     QString shortHost() const { return m_server.localhostHost(); }
 
@@ -81,4 +98,9 @@ private:
     FakeServer m_server;
     ReleaseGate m_release;
     std::atomic<int> m_trickled{0};
+    std::atomic<bool> m_requireWebSign{false};
+    std::atomic<int> m_emptyOnceServed{0};
+    mutable std::mutex m_refusalLock;
+    QStringList m_refusals;
+    bool refusedForSigning(const httplib::Request &req, httplib::Response &res);
 };

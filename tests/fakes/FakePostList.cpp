@@ -1,5 +1,7 @@
 #include "fakes/FakePostList.h"
 
+#include "fakes/PlatformSigning.h"
+
 #include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
@@ -145,6 +147,14 @@ FakePostList::FakePostList()
 {
     const auto listing = [this](const httplib::Request &req, httplib::Response &res) {
         m_free.waitFor(std::chrono::seconds(10));
+        if (const std::optional<fakesigning::Refusal> refusal = fakesigning::check(req, m_requireWebSign)) {
+            {
+                std::lock_guard<std::mutex> locker(m_lock);
+                m_refusals << refusal->why;
+            }
+            fakesigning::answer(*refusal, res);
+            return;
+        }
         const QString target = QString::fromStdString(req.target);
         const bool mix = req.path == collectionPath().toStdString();
         const QString cursor = QString::fromStdString(req.get_param_value(mix ? "cursor" : "max_cursor"));
@@ -168,7 +178,9 @@ FakePostList::FakePostList()
                 body = it->body;
             }
         }
-        if (expected) {
+        // A page signed here carries a_bogus (checked above); one the maker's
+        // service signed carries its X-Bogus.
+        if (expected && !target.contains(QStringLiteral("&a_bogus="))) {
             const int at = target.indexOf(QStringLiteral("&X-Bogus="));
             const QString unsignedAddress = m_server.baseUrl() + target.left(at);
             if (at < 0 || target.mid(at + 9) != expected(unsignedAddress)) {
@@ -200,6 +212,12 @@ FakePostList::FakePostList()
     m_server.server().Get("/aweme/v1/play/", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(playBody().toStdString(), "video/mp4");
     });
+}
+
+QStringList FakePostList::signingRefusals() const
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    return m_refusals;
 }
 
 QList<FakeVideo> FakePostList::videos(int n, const QString &tag, qint64 firstTime)

@@ -67,9 +67,16 @@ public:
     static QByteArray collectionJson(const QList<FakeVideo> &videos, qint64 nextCursor, bool hasMore);
     void clearPages();
 
-    // Pages are answered only when their X-Bogus equals expected(unsigned
-    // address); otherwise an empty body, as the platform does.
+    // Pages without a_bogus are answered only when their X-Bogus equals
+    // expected(unsigned address); otherwise an empty body, as the platform does.
     void setSignatureCheck(std::function<QString(const QString &)> expected);
+
+    // Pages are answered only with a right a_bogus (else an empty 200); with
+    // webSign required, only with webSign from the request's cookie (else 403
+    // "Blocked by ArgusSecurityPlugin …"). Pages signed by the maker's
+    // service (X-Bogus) are judged by setSignatureCheck instead.
+    void requireWebSign(bool on) { m_requireWebSign = on; }
+    QStringList signingRefusals() const;
 
     // While held, page requests wait (at most 10 s) before they are answered.
     void hold(bool on)
@@ -89,6 +96,8 @@ public:
     QStringList requestedCursors() const;
 
 private:
+    std::atomic<bool> m_requireWebSign{false};
+    QStringList m_refusals;   // under m_lock
     struct Page {
         QByteArray body;
         int failFirst = 0;
