@@ -248,7 +248,7 @@ private slots:
         diag::Capture cap;
         Worker_dy_batach worker(nullptr, nullptr, nullptr, nullptr);
         worker.setInput({author(id), batchdates::editorDefaultDate(), batchdates::editorDefaultDate()});
-        worker.setSinks([](const BatchEntries &, const QString &) {}, [](const QString &) {});
+        worker.setSinks([](const BatchEntries &, const QString &, const post::Posts &) {}, [](const QString &) {});
         worker.start();
         QTRY_VERIFY_WITH_TIMEOUT(cap.contains(QStringLiteral("等待后重试（毫秒） 5000")), 10000);
         worker.stop();
@@ -274,7 +274,7 @@ private slots:
         for (const QString &id : {QStringLiteral("MS4wLjABAAAApace_a"), QStringLiteral("MS4wLjABAAAApace_b")}) {
             auto worker = std::make_unique<Worker_dy_batach>(nullptr, nullptr, nullptr, nullptr);
             worker->setInput({author(id), batchdates::editorDefaultDate(), batchdates::editorDefaultDate()});
-            worker->setSinks([](const BatchEntries &, const QString &) {}, [](const QString &) {});
+            worker->setSinks([](const BatchEntries &, const QString &, const post::Posts &) {}, [](const QString &) {});
             workers.push_back(std::move(worker));
         }
         for (auto &worker : workers)
