@@ -97,6 +97,17 @@ public:
     // Tests: every pause of every worker made afterwards lasts this fraction.
     static void setPauseScale(double scale);
 
+    // The end rule of author and collection listings alike, from a page
+    // alone: NoMore when the platform says there is no further page (an
+    // author's next cursor 0, a collection's has_more false), when the page
+    // holds no post at all (every post counts: a video, images, neither) or
+    // when an author's first page names its own cursor again; Stuck when the
+    // cursor does not move on (back in time for an author from the second
+    // page on, forward for a collection). pages counts this page.
+    enum class PageEnd { None, NoMore, Stuck };
+    static PageEnd pageEnd(bool collection, const answer::Page &values, qint64 next, qint64 requested,
+                           qint64 firstCursor, int pages);
+
 public slots:
     // Ends the listing early (used when the window closes): running requests
     // end, pauses end, no further page is requested.

@@ -278,6 +278,31 @@ private slots:
         QCOMPARE(page->status->text(), QStringLiteral("更新完成：作者 1，新作品 2，成功 2，失败 0"));
     }
 
+    // Another program takes the history's write lock while an update runs:
+    // the file it then downloads cannot be recorded, so its row fails and
+    // says why (the next update lists the post again).
+    void fileWithoutRecordFails()
+    {
+        const QString id = QStringLiteral("MS4wLjABAAAAunrecorded");
+        posts.setAuthorPage(id, 0, FakePostList::pageJson(FakePostList::videos(1, QStringLiteral("ur")), 0));
+        openWindow();
+        w->lineEdit_5->setText(author(id));
+        w->m_follow->addFollowed();
+        FollowPage *page = w->m_follow;
+        QSignalSpy files(page->updater, &FollowUpdater::fileEnded);
+        posts.hold(true);
+        page->updateAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!posts.pageRequests().isEmpty(), 10000);
+        HistoryWriteLock otherProgram(historyFile());
+        QVERIFY(otherProgram.held());
+        posts.hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(page->status->text().startsWith(QStringLiteral("更新完成")), 30000);
+        QCOMPARE(page->status->text(), QStringLiteral("更新完成：作者 1，新作品 1，成功 0，失败 1"));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.at(0).at(1).toBool(), false);
+        QCOMPARE(files.at(0).at(2).toString(), FollowUpdater::historyLockedText());
+    }
+
     void collectionCursorThatDoesNotAdvanceStops()
     {
         const QString mix = QStringLiteral("7310000000000000999");
