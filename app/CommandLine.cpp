@@ -2,6 +2,7 @@
 
 #include "app/AppDir.h"
 #include "app/FollowUpdater.h"
+#include "app/MediaSettings.h"
 #include "app/NetworkSettings.h"
 #include "app/SigningSettings.h"
 #include "app/SettingsValues.h"
@@ -25,7 +26,8 @@ QString helpText()
         "  --update-followed  不打开窗口，更新\"关注\"页中的每个作者和合集：只获取新作品，\n"
         "                     按\"软件设置\"下载到保存文件夹。每个作者和每个文件输出一行，\n"
         "                     最后输出\"更新完成：作者 N，新作品 M，成功 X，失败 Y\"。\n"
-        "                     退出状态：0 全部成功，1 有失败，2 无法开始（没有配置文件、下载记录不可用）。\n"
+        "                     退出状态：0 全部成功，1 有失败，2 无法开始（没有配置文件、下载记录不可用\n"
+        "                     或被其他程序占用、另一个更新正在进行）。\n"
         "  -h, --help         显示本帮助\n");
 }
 
@@ -70,6 +72,8 @@ int updateFollowed(int &argc, char **argv)
     }
 
     FollowUpdater updater(appDir, fixed);
+    // What a post saves besides its video, as on the batch page.
+    updater.setMediaOptions(MediaSettings::stored(settings));
     QObject::connect(&updater, &FollowUpdater::entryEnded, &app,
                      [](const QString &address, const QString &result, int, bool) {
                          diag::writeResult(address + QStringLiteral("：") + result);
@@ -80,10 +84,17 @@ int updateFollowed(int &argc, char **argv)
                               : QStringLiteral("下载错误") + (cause.isEmpty() ? QString() : QStringLiteral("（") + cause + QStringLiteral("）"))));
     });
     QObject::connect(&updater, &FollowUpdater::finished, &app, [] { QCoreApplication::quit(); });
-    if (entries->isEmpty())
+    if (entries->isEmpty()) {
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    else
-        updater.start(*entries);
+    } else {
+        // Another update running, or a history that cannot be written: the
+        // run could not start, and nothing was downloaded.
+        const FollowUpdater::Start started = updater.start(*entries);
+        if (started != FollowUpdater::Start::Started) {
+            diag::writeResult(FollowUpdater::startText(started));
+            return 2;
+        }
+    }
     app.exec();
     const FollowUpdater::Totals t = updater.totals();
     diag::writeResult(QStringLiteral("更新完成：作者 %1，新作品 %2，成功 %3，失败 %4")

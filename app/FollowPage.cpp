@@ -1,4 +1,5 @@
 #include "app/FollowPage.h"
+#include "app/MediaSettings.h"
 
 #include "app/Reelwick.h"
 #include "base/diag.h"
@@ -163,15 +164,23 @@ void FollowPage::run(const QList<history::Followed> &entries)
         return;
     updateAll->setEnabled(false);
     status->setText(QStringLiteral("更新中…"));
-    // The settings of this moment: the save folder, the parallel downloads
-    // and the two naming options of "软件设置".
+    // The settings of this moment: the save folder, the parallel downloads,
+    // the two naming options and the media group of "软件设置", as a
+    // download from the batch page takes them.
     Downloader::Fixed fixed;
     fixed.threads = m_window->spinBox_th->value();
     fixed.folder = m_window->lineEdit_2->text();
     fixed.serial = m_window->serial_checkbox->isChecked();
     fixed.subfolder = m_window->file_name_is_checkBox->isChecked();
     updater->setSettings(fixed);
-    updater->start(entries);
+    updater->setMediaOptions(m_window->mediaSettings->options());
+    const FollowUpdater::Start started = updater->start(entries);
+    if (started != FollowUpdater::Start::Started) {
+        // Another update (a cron run) or a history that cannot be written
+        // now: nothing was started, and the page says why.
+        updateAll->setEnabled(true);
+        status->setText(FollowUpdater::startText(started));
+    }
 }
 
 void FollowPage::updateAllEntries()

@@ -1,17 +1,26 @@
 #pragma once
 // Updates followed authors and collections one after another: lists only
-// what is new of each (the listing stops at the first post the history
-// knows), downloads it with the given settings, and records the result in
-// the history. Used by the window's "全部更新" and by --update-followed; it
-// lives on the GUI (main) thread and needs no widget.
+// what is new of each (an author's listing stops at the first post the
+// history knows; a collection is listed whole and its known posts left out),
+// downloads it as the batch page would (the same rows, the same media
+// settings), and records the result in the history. Used by the window's
+// "全部更新" and by --update-followed; it lives on the GUI (main) thread and
+// needs no widget.
+//
+// One update runs at a time across processes (a lock file beside the
+// history), and only with a history that can be written: a post that is
+// downloaded but not recorded would be downloaded again by the next update.
+#include "app/UpdateLock.h"
 #include "download/Downloader.h"
 #include "download/History.h"
+#include "download/MediaOptions.h"
 #include "parsing/BatchEntry.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,11 +32,22 @@ public:
     FollowUpdater(const QString &appDir, const Downloader::Fixed &settings, QObject *parent = nullptr);
     ~FollowUpdater() override;
 
-    // Starts updating the entries in turn; false when an update runs already.
-    bool start(const QList<history::Followed> &entries);
+    // How a start went: Started, or why nothing was started.
+    enum class Start { Started, Running, Busy, HistoryLocked };
+    // Starts updating the entries in turn. Nothing is started while this
+    // updater runs, while another update holds the lock (Busy) or while the
+    // history cannot be written (HistoryLocked).
+    Start start(const QList<history::Followed> &entries);
     bool running() const { return m_running; }
+    // The words for a start that did not happen (empty for Started).
+    static QString startText(Start start);
+    static QString busyText() { return QStringLiteral("另一个更新正在进行"); }
+    static QString historyLockedText() { return QStringLiteral("下载记录被其他程序占用，稍后再试"); }
     // The download settings of the next update.
     void setSettings(const Downloader::Fixed &settings) { m_settings = settings; }
+    // What each post saves besides its video, and the file-name template
+    // ("软件设置"), for the next update.
+    void setMediaOptions(const MediaOptions &options) { m_media = options; }
     // Ends the current listing or download and updates no further entry.
     void stop();
 
@@ -59,10 +79,18 @@ private:
     void watchListing();
     void downloaded();
     void endEntry(const QString &result, int newCount, bool ok);
+    void finishRun();
+    // A row the downloader ended as done counts only once its record is in
+    // the history.
+    bool recorded(const SelectionEntry &row);
 
     QString m_appDir;
     Downloader::Fixed m_settings;
-    std::shared_ptr<history::History> m_history;
+    MediaOptions m_media;
+    std::shared_ptr<history::History> m_history;   // opened anew for each update
+    std::unique_ptr<UpdateLock> m_lock;            // held while an update runs
+    // Set by a listing whose look-up in the history failed.
+    std::shared_ptr<std::atomic<bool>> m_historyFailed;
     QList<history::Followed> m_queue;
     history::Followed m_current;
     bool m_running = false;
@@ -73,6 +101,7 @@ private:
     // Filled by the listing's thread, read once it has ended.
     std::shared_ptr<std::mutex> m_pagesLock;
     std::shared_ptr<BatchEntries> m_pages;
+    std::shared_ptr<post::Posts> m_posts;          // beside m_pages (empty posts where a page had none)
     std::shared_ptr<QString> m_author;
     int m_fileOk = 0;
     int m_fileFailed = 0;

@@ -40,9 +40,11 @@ MediaSettings::MediaSettings(QSettings *settings, MediaOptionsGroup *group, QObj
     connect(g->template_lineEdit, &QLineEdit::editingFinished, this, [this] { templateEdited(); });
 }
 
-bool MediaSettings::loadOption(const QString &key, bool fallback)
+namespace {
+// A stored "True"/"False"; another value gives the default and one line.
+bool loadOption(const QSettings &settings, const QString &key, bool fallback)
 {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = settings.value(key);
     if (!stored.isValid())
         return fallback;
     const QString text = stored.toString();
@@ -51,31 +53,41 @@ bool MediaSettings::loadOption(const QString &key, bool fallback)
     unreadable(key, stored);
     return fallback;
 }
+} // namespace
 
-void MediaSettings::load()
+MediaOptions MediaSettings::stored(const QSettings &settings)
 {
-    MediaOptionsGroup *g = m_group;
-    quality::Choice choice = quality::Choice::Compatible;
-    const QVariant q = m_settings->value(qualityKey());
-    if (q.isValid() && !(q.type() == QVariant::String && quality::choiceFromKey(q.toString(), &choice))) {
+    MediaOptions o;
+    const QVariant q = settings.value(qualityKey());
+    if (q.isValid() && !(q.type() == QVariant::String && quality::choiceFromKey(q.toString(), &o.quality))) {
         unreadable(qualityKey(), q);
-        choice = quality::Choice::Compatible;
+        o.quality = quality::Choice::Compatible;
     }
-    g->quality_comboBox->setCurrentIndex(choice == quality::Choice::Highest ? 1 : 0);
-    g->h265_checkBox->setChecked(loadOption(h265Key(), false));
-    g->cover_checkBox->setChecked(loadOption(coverKey(), false));
-    g->music_checkBox->setChecked(loadOption(musicKey(), false));
-    g->info_checkBox->setChecked(loadOption(infoKey(), false));
-
-    const QVariant t = m_settings->value(templateKey());
-    m_template.clear();
+    o.allowH265 = loadOption(settings, h265Key(), false);
+    o.saveCover = loadOption(settings, coverKey(), false);
+    o.saveMusic = loadOption(settings, musicKey(), false);
+    o.saveInfo = loadOption(settings, infoKey(), false);
+    const QVariant t = settings.value(templateKey());
     if (t.isValid()) {
         const QString text = t.type() == QVariant::String ? t.toString() : QString();
         if (t.type() != QVariant::String || naming::unknownPlaceholder(text))
             unreadable(templateKey(), t);
         else
-            m_template = text;
+            o.nameTemplate = text;
     }
+    return o;
+}
+
+void MediaSettings::load()
+{
+    MediaOptionsGroup *g = m_group;
+    const MediaOptions o = stored(*m_settings);
+    g->quality_comboBox->setCurrentIndex(o.quality == quality::Choice::Highest ? 1 : 0);
+    g->h265_checkBox->setChecked(o.allowH265);
+    g->cover_checkBox->setChecked(o.saveCover);
+    g->music_checkBox->setChecked(o.saveMusic);
+    g->info_checkBox->setChecked(o.saveInfo);
+    m_template = o.nameTemplate;
     g->template_lineEdit->setText(m_template);
 }
 

@@ -27,6 +27,9 @@ public:
 
     // The options as the page shows them now (GUI thread).
     MediaOptions options() const;
+    // The options as the settings file holds them (a run without a window);
+    // a value that cannot be read counts as its default, with one line.
+    static MediaOptions stored(const QSettings &settings);
 
     // The template field was left: a template with an unknown placeholder is
     // refused (the field shows the stored one again, the group says why).
@@ -35,8 +38,6 @@ public:
 private:
     void load();
     void store(const QString &key, const QVariant &value);
-    // A stored "True"/"False"; another value gives the default and one line.
-    bool loadOption(const QString &key, bool fallback);
 
     QSettings *m_settings;
     QPointer<MediaOptionsGroup> m_group;

@@ -2,6 +2,7 @@
 #include "app/Reelwick.h"
 
 #include "app/FollowPage.h"
+#include "app/ListingRows.h"
 
 #include "base/Profile.h"
 #include "base/diag.h"
@@ -50,13 +51,11 @@ void Reelwick::dy_batch()
 void Reelwick::start_du_table_batch(const BatchEntries &combined_lists, const QString &name_up_z,
                                     const post::Posts &posts)
 {
-    const Profile profile = Profile::current();
-    for (int i = 0; i < combined_lists.size(); ++i) {
-        const BatchEntry &entry = combined_lists.at(i);
-        const post::Post post = i < posts.size() ? posts.at(i) : post::Post();
-        diag::out(entry);
-        const QString videoId = entry.value(0);
-        const QString published = entry.value(2);
+    const SelectionList rows = listing::rows(combined_lists, posts, name_up_z, Profile::current());
+    for (int i = 0; i < rows.size(); ++i) {
+        const SelectionEntry &row = rows.at(i);
+        diag::out(combined_lists.at(i));
+        const QString published = combined_lists.at(i).value(2);
         // A publish time the calendar cannot show keeps its digits; the
         // remaining entries of the page are still added.
         bool isNumber = false;
@@ -64,11 +63,8 @@ void Reelwick::start_du_table_batch(const BatchEntries &combined_lists, const QS
         QString when = isNumber ? timestamp_to_date(seconds) : QString();
         if (when.isEmpty())
             when = published;
-        // An image post is shown by its web address.
-        const QString address = post.isImagePost() ? platform::notePageAddress(profile, post.awemeId)
-                                                   : platform::playAddress(profile, videoId);
-        add_row({QStringLiteral("."), entry.value(1), address, name_up_z, when, QStringLiteral("未下载")},
-                tableWidget_3, post);
+        add_row({QStringLiteral("."), row.title, row.url, row.author, when, QStringLiteral("未下载")}, tableWidget_3,
+                row.post);
     }
 }
 

@@ -80,13 +80,26 @@ void ensureSchema(QSqlDatabase &db, const QString &base)
 {
     QSqlQuery q(db);
     exec(q, QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(q, QStringLiteral("PRAGMA user_version"));
-    const int version = q.next() ? q.value(0).toInt() : 0;
-    if (version >= kSchemaVersion)
+    const auto readVersion = [&q] {
+        exec(q, QStringLiteral("PRAGMA user_version"));
+        const int v = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        return v;
+    };
+    // An up-to-date history takes no write lock here.
+    if (readVersion() >= kSchemaVersion)
         return;
-    if (!db.transaction())
-        throw DbError(db.lastError().text().toStdString());
+    // Another program (a window, a cron run) may be upgrading the same file
+    // at this moment: the write lock is taken first and the version read
+    // again under it, so that the upgrade is made once, from the version the
+    // file really has.
+    exec(q, QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        const int version = readVersion();
+        if (version >= kSchemaVersion) {
+            exec(q, QStringLiteral("COMMIT"));
+            return;
+        }
         QStringList decl;
         for (const auto &c : columns())
             decl << c.first + QLatin1Char(' ') + c.second;
@@ -109,10 +122,9 @@ void ensureSchema(QSqlDatabase &db, const QString &base)
                                "last_update INTEGER NOT NULL DEFAULT 0, new_count INTEGER NOT NULL DEFAULT -1, "
                                "last_result TEXT NOT NULL DEFAULT '')"));
         exec(q, QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-        if (!db.commit())
-            throw DbError(db.lastError().text().toStdString());
+        exec(q, QStringLiteral("COMMIT"));
     } catch (...) {
-        db.rollback();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
 }
@@ -376,6 +388,15 @@ std::optional<bool> History::knows(const QString &awemeId, const QString &videoI
     if (!ok)
         return std::nullopt;
     return found;
+}
+
+bool History::writable()
+{
+    return withDatabase([](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        exec(q, QStringLiteral("BEGIN IMMEDIATE"));
+        exec(q, QStringLiteral("ROLLBACK"));
+    });
 }
 
 std::optional<QList<Followed>> History::followed()

@@ -97,6 +97,11 @@ public:
     // video id (nothing when the history is unusable).
     std::optional<bool> knows(const QString &awemeId, const QString &videoId);
 
+    // Whether a record could be written now: the write lock is taken (within
+    // the busy time-out) and given back at once. False when another program
+    // holds it or the file cannot be written; the history is then unusable.
+    bool writable();
+
     // Followed authors and collections, in the order they were added
     // (nothing when the history is unusable).
     std::optional<QList<Followed>> followed();

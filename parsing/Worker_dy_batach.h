@@ -5,6 +5,7 @@
 #include "base/Post.h"
 #include "base/Profile.h"
 #include "parsing/BatchEntry.h"
+#include "parsing/PlatformAnswer.h"
 #include "parsing/SignatureClient.h"
 
 #include <QDate>
@@ -71,15 +72,18 @@ public:
         QDate older;
     };
     void setInput(const Input &input) { m_input = input; }
-    // Only what is new: the listing ends at the first post that is not
-    // pinned and that known() says was downloaded before; known pinned posts
+    // Only what is new: an author's listing ends at the first post that is
+    // not pinned and that known() says was downloaded before (known pinned
+    // posts are left out); a collection is listed whole and its known posts
     // are left out. Set before start.
     using KnownPost = std::function<bool(const QString &awemeId, const QString &videoId)>;
     void setOnlyNew(KnownPost known) { m_known = std::move(known); }
     // Pages and status texts handed over on the worker's own thread instead
     // of through the GUI thread (used without a window). Set before start.
-    void setSinks(std::function<void(const BatchEntries &, const QString &)> pages,
-                  std::function<void(const QString &)> status)
+    // The page sink gets the page's entries, the author's name and the posts
+    // of the entries (as result_batch_Dou).
+    using PageSink = std::function<void(const BatchEntries &, const QString &, const post::Posts &)>;
+    void setSinks(PageSink pages, std::function<void(const QString &)> status)
     {
         m_pageSink = std::move(pages);
         m_statusSink = std::move(status);
@@ -96,6 +100,17 @@ public:
     static QList<int> refusalPausesMs() { return {5000, 15000, 45000}; }
     // Tests: every pause of every worker made afterwards lasts this fraction.
     static void setPauseScale(double scale);
+
+    // The end rule of author and collection listings alike, from a page
+    // alone: NoMore when the platform says there is no further page (an
+    // author's next cursor 0, a collection's has_more false), when the page
+    // holds no post at all (every post counts: a video, images, neither) or
+    // when an author's first page names its own cursor again; Stuck when the
+    // cursor does not move on (back in time for an author from the second
+    // page on, forward for a collection). pages counts this page.
+    enum class PageEnd { None, NoMore, Stuck };
+    static PageEnd pageEnd(bool collection, const answer::Page &values, qint64 next, qint64 requested,
+                           qint64 firstCursor, int pages);
 
 public slots:
     // Ends the listing early (used when the window closes): running requests
@@ -133,9 +148,30 @@ private:
     QString resolvedAddress(const QString &text);
     void listCollection(const QString &mixId);
 
+    // The listing's steps, in the order the paging loop takes them for each
+    // page: the page request (dy_batch_resp), the platform's refusal, the
+    // page read, the posts picked (date filter, only-new), the hand-over,
+    // the end rule. Author and collection listings go through the same steps.
+    struct Listing;
+    struct ReadPage;
+    struct Picked;
+    enum class OnlyNew { Take, Leave, Stop };
+    Listing startListing(const QString &firstPage, const QString &id) const;
+    // A refused page: pauses and sets *again, or ends the listing.
+    std::optional<End> refusal(Listing &l, const QString &text, bool *again);
+    // Reads a page; an unreadable one throws (it is asked again), an expired
+    // login ends the listing.
+    std::optional<End> readListingPage(const Listing &l, const QString &text, ReadPage *read);
+    bool inDateRange(const Listing &l, const BatchEntry &entry) const;
+    OnlyNew onlyNew(const Listing &l, const answer::Page &values, int i) const;
+    Picked pickPosts(const Listing &l, const answer::Page &values) const;
+    void handOver(const Picked &picked, const QString &author);
+    // Whether the listing ends after this page, and how; the texts are said.
+    std::optional<End> endRule(const Listing &l, const answer::Page &values, qint64 next, bool reachedKnown);
+
     std::optional<Input> m_input;
     KnownPost m_known;
-    std::function<void(const BatchEntries &, const QString &)> m_pageSink;
+    PageSink m_pageSink;
     std::function<void(const QString &)> m_statusSink;
     std::atomic<End> m_end{End::None};
     mutable std::mutex m_statusLock;

@@ -23,6 +23,11 @@
 #include <memory>
 
 namespace {
+// The cursor an author's second page was asked with.
+constexpr qint64 requestedCursor() { return 1700000000000LL; }
+} // namespace
+
+namespace {
 const QString kKey = QStringLiteral("batch-key-000016");
 const qint64 kClaimKey = 352;
 const QString kUser = QStringLiteral("wxyz");
@@ -280,6 +285,48 @@ private slots:
         QCOMPARE(posts.pageRequests().size(), pages);
         QCOMPARE(w->tableWidget_3->rowCount(), rows);
         QCOMPARE(count(cap, line), 1);
+    }
+
+    // One end rule for author and collection listings, counting every post
+    // of the page: a page of image posts only goes on, a page without any
+    // post ends, so does the platform's "no more", and a cursor that does
+    // not move on stops. Each case is the second page of its listing.
+    void endRuleCountsEveryPost_data()
+    {
+        using E = Worker_dy_batach::PageEnd;
+        QTest::addColumn<bool>("collection");
+        QTest::addColumn<int>("videos");
+        QTest::addColumn<int>("imagePosts");
+        QTest::addColumn<bool>("more");
+        QTest::addColumn<qint64>("next");
+        QTest::addColumn<int>("end");
+        const qint64 older = 1690000000000LL;
+        QTest::newRow("author, image posts only") << false << 0 << 2 << true << older << int(E::None);
+        QTest::newRow("collection, image posts only") << true << 0 << 2 << true << qint64(40) << int(E::None);
+        QTest::newRow("author, no post") << false << 0 << 0 << true << older << int(E::NoMore);
+        QTest::newRow("collection, no post") << true << 0 << 0 << true << qint64(40) << int(E::NoMore);
+        QTest::newRow("author, no more") << false << 2 << 0 << false << qint64(0) << int(E::NoMore);
+        QTest::newRow("collection, no more") << true << 2 << 0 << false << qint64(40) << int(E::NoMore);
+        QTest::newRow("author, cursor not going back") << false << 1 << 1 << true << requestedCursor() << int(E::Stuck);
+        QTest::newRow("collection, cursor not going on") << true << 1 << 1 << true << qint64(20) << int(E::Stuck);
+    }
+    void endRuleCountsEveryPost()
+    {
+        QFETCH(bool, collection);
+        QFETCH(int, videos);
+        QFETCH(int, imagePosts);
+        QFETCH(bool, more);
+        QFETCH(qint64, next);
+        QFETCH(int, end);
+        QList<FakeVideo> list = FakePostList::videos(videos + imagePosts, QStringLiteral("e"));
+        for (int i = videos; i < list.size(); ++i)
+            list[i].images = 2;
+        const QByteArray page = collection ? FakePostList::collectionJson(list, next, more)
+                                           : FakePostList::pageJson(list, next);
+        const answer::Page values = answer::readPage(QString::fromUtf8(page));
+        QCOMPARE(values.entries.size(), videos + imagePosts);
+        const qint64 requested = collection ? 20 : requestedCursor();
+        QCOMPARE(int(Worker_dy_batach::pageEnd(collection, values, next, requested, 0, 2)), end);
     }
 
     void listingStopsAtMaxPages()

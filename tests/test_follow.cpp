@@ -2,6 +2,7 @@
 // platform's API and its refusals, and "全部更新" over followed entries;
 // against a local signing service and local post-list pages.
 #include "app/FollowPage.h"
+#include "app/UpdateLock.h"
 #include "app/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/diag.h"
@@ -11,6 +12,7 @@
 #include "net/RequestPace.h"
 #include "parsing/BatchDates.h"
 #include "parsing/Worker_dy_batach.h"
+#include "support/HistoryWriteLock.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -162,15 +164,22 @@ private slots:
     void collectionListedByCursor_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("collection") << QStringLiteral("/collection/7310000000000000123");
-        QTest::newRow("mix detail") << QStringLiteral("/mix/detail/7310000000000000123?from=share");
+        QTest::addColumn<bool>("imagePage");   // the middle page holds image posts only
+        QTest::newRow("collection") << QStringLiteral("/collection/7310000000000000123") << false;
+        QTest::newRow("mix detail") << QStringLiteral("/mix/detail/7310000000000000123?from=share") << false;
+        QTest::newRow("image posts only on a page") << QStringLiteral("/collection/7310000000000000123") << true;
     }
     void collectionListedByCursor()
     {
         QFETCH(QString, path);
+        QFETCH(bool, imagePage);
         const QString mix = QStringLiteral("7310000000000000123");
+        QList<FakeVideo> middle = FakePostList::videos(2, QStringLiteral("c2"));
+        if (imagePage)
+            for (FakeVideo &v : middle)
+                v.images = 2;
         posts.setCollectionPage(mix, 0, FakePostList::collectionJson(FakePostList::videos(2, QStringLiteral("c1")), 20, true));
-        posts.setCollectionPage(mix, 20, FakePostList::collectionJson(FakePostList::videos(2, QStringLiteral("c2")), 40, true));
+        posts.setCollectionPage(mix, 20, FakePostList::collectionJson(middle, 40, true));
         posts.setCollectionPage(mix, 40, FakePostList::collectionJson(FakePostList::videos(1, QStringLiteral("c3")), 41, false));
         openWindow();
         batch(QStringLiteral("https://") + posts.host() + path);
@@ -187,6 +196,111 @@ private slots:
         QCOMPARE(w->tableWidget_3->rowCount(), 5);
         QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
         QVERIFY(posts.pageRequests().isEmpty());
+        // An image post's row is its web page.
+        QCOMPARE(w->tableWidget_3->item(2, 2)->text().contains(QStringLiteral("/note/")), imagePage);
+    }
+
+    // A collection runs in episode order, so its new episode comes at its
+    // end: with only-new the whole collection is listed and only the
+    // episodes the history does not know are taken, on the batch page and by
+    // "全部更新".
+    void collectionGrowsAtItsEnd()
+    {
+        const QString mix = QStringLiteral("7310000000000000555");
+        const QList<FakeVideo> episodes = FakePostList::videos(3, QStringLiteral("ep"), 1700000000);
+        posts.setCollectionPage(mix, 0, FakePostList::collectionJson(episodes.mid(0, 2), 20, true));
+        posts.setCollectionPage(mix, 20, FakePostList::collectionJson(episodes.mid(2), 21, false));
+        openWindow();
+        remember(episodes.at(0));
+        remember(episodes.at(1));
+        const QString address = QStringLiteral("https://") + posts.host() + QStringLiteral("/collection/") + mix;
+
+        w->m_follow->onlyNew->setChecked(true);
+        batch(address);
+        QCOMPARE(titles(), QStringList{episodes.at(2).desc});
+        QCOMPARE(posts.collectionRequests().size(), 2);
+        QCOMPARE(w->label_7->text(), QStringLiteral("全部获取完成"));
+
+        w->lineEdit_5->setText(address);
+        w->m_follow->addFollowed();
+        FollowPage *page = w->m_follow;
+        const QString folder = dir->path() + QStringLiteral("/saved");
+        QDir().mkpath(folder);
+        w->lineEdit_2->setText(folder);
+        page->updateAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->status->text().startsWith(QStringLiteral("更新完成")), 30000);
+        QCOMPARE(page->status->text(), QStringLiteral("更新完成：作者 1，新作品 1，成功 1，失败 0"));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().contains(QStringLiteral("第3条")), qPrintable(files.first()));
+    }
+
+    // An update starts only alone and only with a history it can write:
+    // otherwise nothing is asked or downloaded and the page says why; once
+    // the holder lets go, the same click updates.
+    void updateNeedsTheLockAndAWritableHistory_data()
+    {
+        QTest::addColumn<bool>("anotherUpdate");   // else: another program holds the history's write lock
+        QTest::newRow("another update running") << true;
+        QTest::newRow("history write-locked") << false;
+    }
+    void updateNeedsTheLockAndAWritableHistory()
+    {
+        QFETCH(bool, anotherUpdate);
+        const QString id = QStringLiteral("MS4wLjABAAAAlocked");
+        posts.setAuthorPage(id, 0, FakePostList::pageJson(FakePostList::videos(2, QStringLiteral("lk")), 0));
+        openWindow();
+        w->lineEdit_5->setText(author(id));
+        w->m_follow->addFollowed();
+        FollowPage *page = w->m_follow;
+        const QString folder = dir->path() + QStringLiteral("/saved");
+        QDir().mkpath(folder);
+        w->lineEdit_2->setText(folder);
+        {
+            UpdateLock otherUpdate(UpdateLock::besideHistory(historyFile()));
+            std::unique_ptr<HistoryWriteLock> otherProgram;
+            if (anotherUpdate) {
+                QVERIFY(otherUpdate.tryLock());
+            } else {
+                otherProgram = std::make_unique<HistoryWriteLock>(historyFile());
+                QVERIFY(otherProgram->held());
+            }
+            page->updateAll->click();
+            QTRY_COMPARE_WITH_TIMEOUT(page->status->text(), anotherUpdate ? FollowUpdater::busyText()
+                                                                          : FollowUpdater::historyLockedText(), 10000);
+            QVERIFY(page->updateAll->isEnabled());
+            QVERIFY(!page->updater->running());
+            QVERIFY(posts.pageRequests().isEmpty());
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        }
+        page->updateAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->status->text().startsWith(QStringLiteral("更新完成")), 30000);
+        QCOMPARE(page->status->text(), QStringLiteral("更新完成：作者 1，新作品 2，成功 2，失败 0"));
+    }
+
+    // Another program takes the history's write lock while an update runs:
+    // the file it then downloads cannot be recorded, so its row fails and
+    // says why (the next update lists the post again).
+    void fileWithoutRecordFails()
+    {
+        const QString id = QStringLiteral("MS4wLjABAAAAunrecorded");
+        posts.setAuthorPage(id, 0, FakePostList::pageJson(FakePostList::videos(1, QStringLiteral("ur")), 0));
+        openWindow();
+        w->lineEdit_5->setText(author(id));
+        w->m_follow->addFollowed();
+        FollowPage *page = w->m_follow;
+        QSignalSpy files(page->updater, &FollowUpdater::fileEnded);
+        posts.hold(true);
+        page->updateAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!posts.pageRequests().isEmpty(), 10000);
+        HistoryWriteLock otherProgram(historyFile());
+        QVERIFY(otherProgram.held());
+        posts.hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(page->status->text().startsWith(QStringLiteral("更新完成")), 30000);
+        QCOMPARE(page->status->text(), QStringLiteral("更新完成：作者 1，新作品 1，成功 0，失败 1"));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.at(0).at(1).toBool(), false);
+        QCOMPARE(files.at(0).at(2).toString(), FollowUpdater::historyLockedText());
     }
 
     void collectionCursorThatDoesNotAdvanceStops()
@@ -248,7 +362,7 @@ private slots:
         diag::Capture cap;
         Worker_dy_batach worker(nullptr, nullptr, nullptr, nullptr);
         worker.setInput({author(id), batchdates::editorDefaultDate(), batchdates::editorDefaultDate()});
-        worker.setSinks([](const BatchEntries &, const QString &) {}, [](const QString &) {});
+        worker.setSinks([](const BatchEntries &, const QString &, const post::Posts &) {}, [](const QString &) {});
         worker.start();
         QTRY_VERIFY_WITH_TIMEOUT(cap.contains(QStringLiteral("等待后重试（毫秒） 5000")), 10000);
         worker.stop();
@@ -274,7 +388,7 @@ private slots:
         for (const QString &id : {QStringLiteral("MS4wLjABAAAApace_a"), QStringLiteral("MS4wLjABAAAApace_b")}) {
             auto worker = std::make_unique<Worker_dy_batach>(nullptr, nullptr, nullptr, nullptr);
             worker->setInput({author(id), batchdates::editorDefaultDate(), batchdates::editorDefaultDate()});
-            worker->setSinks([](const BatchEntries &, const QString &) {}, [](const QString &) {});
+            worker->setSinks([](const BatchEntries &, const QString &, const post::Posts &) {}, [](const QString &) {});
             workers.push_back(std::move(worker));
         }
         for (auto &worker : workers)

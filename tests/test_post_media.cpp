@@ -2,6 +2,7 @@
 // and the downloader against a local platform whose answers have the real
 // shape (built in code): rows carry their post on both pages, image posts are
 // listed, the history knows a post by its aweme id.
+#include "app/FollowPage.h"
 #include "app/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/diag.h"
@@ -461,6 +462,47 @@ private slots:
         QCOMPARE(info.value("url").toString(), fake.base() + u("/video/") + k4kPost);
         QCOMPARE(info.value("quality").toString(), u("1080p"));
         QVERIFY(QDateTime::fromString(info.value("downloaded_at").toString(), Qt::ISODate) >= before);
+    }
+
+    // "全部更新" saves what the batch page saves, with every media setting
+    // on: the image post's images and live photo, the highest quality, the
+    // cover, the music, the details and the template's names; every record
+    // of the update carries its post's aweme id.
+    void updateSavesWhatTheBatchPageSaves()
+    {
+        const QByteArray settings = "[SERVER]\nQuality=highest\nAllowH265=True\nSaveCover=True\nSaveMusic=True\n"
+                                    "SaveInfo=True\nNameTemplate={id}-{title}\n";
+        openWindow(settings);
+        parseBatch();
+        QCOMPARE(w->tableWidget_3->rowCount(), 3);
+        download(w->tableWidget_3, {0, 1, 2});
+        const QStringList fromBatch = filesBelow(save());
+        QVERIFY2(fromBatch.size() >= 10, qPrintable(fromBatch.join(u(" "))));
+        QHash<QString, QByteArray> bodiesFromBatch;   // the details name their download time: left out
+        for (const QString &name : fromBatch)
+            if (!name.endsWith(u(".json")))
+                bodiesFromBatch.insert(name, readAll(save() + u("/") + name));
+
+        openWindow(settings);
+        w->lineEdit_5->setText(fake.base() + QStringLiteral("/user/MS4wLjABAAAAfixture"));
+        w->m_follow->addFollowed();
+        FollowPage *page = w->m_follow;
+        page->updateAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->status->text().startsWith(u("更新完成")), 30000);
+        QCOMPARE(page->status->text(), u("更新完成：作者 1，新作品 3，成功 3，失败 0"));
+        QCOMPARE(filesBelow(save()), fromBatch);
+        for (auto it = bodiesFromBatch.constBegin(); it != bodiesFromBatch.constEnd(); ++it)
+            QVERIFY2(readAll(save() + u("/") + it.key()) == it.value(), qPrintable(it.key()));
+
+        history::History h(dir->path() + u("/config_setting/history.sqlite"));
+        int records = 0;
+        for (const QString &id : {kImagePost, k4kPost, kH264Post})
+            for (const history::Record &r : h.recordsForPost(id)) {
+                QCOMPARE(r.source, u("followed"));
+                ++records;
+            }
+        h.close();
+        QCOMPARE(records, fromBatch.size());
     }
 
     // The name template: placeholders replaced and cleaned like a title; an

@@ -1,12 +1,17 @@
 // `reelwick --update-followed` and `--help` run as a process against the
 // local fakes: its lines, its files and its exit status.
 #include "download/History.h"
+#include "fakes/FakeMediaPlatform.h"
 #include "fakes/FakePostList.h"
 #include "fakes/FakeSigner.h"
+#include "fakes/PostFixtures.h"
+#include "support/HistoryWriteLock.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -27,19 +32,24 @@ class UpdateFollowedTest : public QObject {
         QString errors;      // standard error (the diagnostic lines)
     };
 
-    // Runs the program from a link in dir, as if installed there.
-    Run run(const QString &dir, const QStringList &args)
+    // Starts the program from a link in dir, as if installed there.
+    static void startProgram(const QString &dir, QProcess &p, const QStringList &args = {QStringLiteral("--update-followed")})
     {
         const QString program = dir + QStringLiteral("/reelwick");
-        QFile::remove(program);
-        if (!QFile::link(QStringLiteral(REELWICK_BINARY), program))
+        if (!QFileInfo(program).isSymLink() && !QFile::link(QStringLiteral(REELWICK_BINARY), program))
             qFatal("cannot link the program");
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));   // no window, so no platform is needed
         p.setProcessEnvironment(env);
         p.start(program, args);
+    }
+
+    // Runs the program from a link in dir and waits for its end.
+    Run run(const QString &dir, const QStringList &args)
+    {
+        QProcess p;
+        startProgram(dir, p, args);
         Run r;
         if (!p.waitForFinished(60000))
             return r;
@@ -132,6 +142,112 @@ private slots:
         QCOMPARE(r.status, 1);
         QVERIFY(r.lines.contains(bad + QStringLiteral("：链接不合法")));
         QCOMPARE(r.lines.last(), QStringLiteral("更新完成：作者 2，新作品 3，成功 3，失败 1"));
+    }
+
+    // An update saves what the batch page saves: the image post's images
+    // (not an empty play address), the highest quality, cover, music,
+    // details and the names of the template; its records carry the aweme id.
+    void imagePostsAndMediaSettings()
+    {
+        FakeMediaPlatform media;
+        media.setMedia(QStringLiteral("img1"), QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(1500, '1'), "image/jpeg");
+        media.setMedia(QStringLiteral("img2"), QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(900, '2'), "image/png");
+        media.setMedia(QStringLiteral("best"), QByteArray(5000, 'B'), "video/mp4");
+        media.setMedia(QStringLiteral("cover"), QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(700, 'c'), "image/jpeg");
+        media.setMedia(QStringLiteral("music"), "ID3" + QByteArray(600, 'm'), "audio/mpeg");
+        fixture::PostSpec images;
+        images.awemeId = QStringLiteral("7400000000000000101");
+        images.desc = QStringLiteral("两张图");
+        images.images = {{media.media(QStringLiteral("img1"))}, {media.media(QStringLiteral("img2"))}};
+        images.musicOfImagePost = QStringList{media.media(QStringLiteral("music"))};
+        images.musicUrls = QStringList{media.media(QStringLiteral("music"))};
+        media.addPost(fixture::post(images));
+        fixture::PostSpec video;
+        video.awemeId = QStringLiteral("7400000000000000102");
+        video.desc = QStringLiteral("一个视频");
+        video.videoId = QStringLiteral("v0d00fg10000clivideo");
+        video.gears = {{QStringLiteral("normal_720_0"), 720, 1280, 30, 1200000, false, {media.media(QStringLiteral("small"))}, 0},
+                       {QStringLiteral("normal_1080_0"), 1080, 1920, 30, 2500000, false, {media.media(QStringLiteral("best"))}, 5000}};
+        video.coverUrls = QStringList{media.media(QStringLiteral("cover"))};
+        video.musicUrls = QStringList{media.media(QStringLiteral("music"))};
+        media.addPost(fixture::post(video));
+
+        TestAppDir dir;
+        dir.writeProfile({{"platform/web_host", media.webHost()},
+                          {"platform/post_webid", "7300000000000000002"},
+                          {"maker/server_host", signer.host()},
+                          {"maker/signing_key", kKey},
+                          {"maker/claim_key", QString::number(kClaimKey)},
+                          {"maker/claim_username", kUser}});
+        dir.writeSettings("[SERVER]\nsave_file=" + (dir.path() + QStringLiteral("/out")).toUtf8() +
+                          "\nQuality=highest\nSaveCover=True\nSaveMusic=True\nSaveInfo=True\nNameTemplate={id}\n"
+                          "[network]\nrequest_interval_ms=10\n");
+        follow(dir, {media.base() + QStringLiteral("/user/MS4wLjABAAAAfixture")});
+        const Run r = run(dir.path(), {QStringLiteral("--update-followed")});
+        QVERIFY2(r.status == 0, qPrintable(r.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(r.lines.last(), QStringLiteral("更新完成：作者 1，新作品 2，成功 2，失败 0"));
+        const QString i = images.awemeId;
+        const QString v = video.awemeId;
+        QStringList expected{i + "_1.jpeg", i + "_2.png", i + ".mp3", i + ".json",
+                             v + ".mp4", v + ".jpeg", v + ".mp3", v + ".json"};
+        expected.sort();
+        QStringList saved = QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files);
+        saved.sort();
+        QCOMPARE(saved, expected);
+        QCOMPARE(readAll(dir.path() + "/out/" + v + ".mp4"), QByteArray(5000, 'B'));
+        for (const RecordedRequest &req : media.server().requestsTo(QStringLiteral("/aweme/v1/play/")))
+            QVERIFY2(!req.target.endsWith(QStringLiteral("video_id=")), qPrintable(req.target));
+
+        history::History h(dir.path() + QStringLiteral("/config_setting/history.sqlite"));
+        QCOMPARE(h.recordsForPost(i).size(), 4);
+        QCOMPARE(h.recordsForPost(v).size(), 4);
+        h.close();
+    }
+
+    // A history another program holds the write lock of: nothing is asked
+    // for, nothing downloaded, exit status 2.
+    void lockedHistoryGivesStatusTwo()
+    {
+        TestAppDir dir;
+        writeProfile(dir);
+        follow(dir, {author(QStringLiteral("MS4wLjABAAAAcli"))});
+        posts.server().clearRequests();
+        HistoryWriteLock lock(dir.path() + QStringLiteral("/config_setting/history.sqlite"));
+        QVERIFY(lock.held());
+        const Run r = run(dir.path(), {QStringLiteral("--update-followed")});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.lines, QStringList{QStringLiteral("下载记录被其他程序占用，稍后再试")});
+        QVERIFY(posts.pageRequests().isEmpty());
+        QVERIFY(posts.server().requestsTo(QStringLiteral("/aweme/v1/play/")).isEmpty());
+        QVERIFY(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files).isEmpty());
+    }
+
+    // A second update while the first one runs exits 2 at once; the first
+    // downloads each new post once.
+    void overlappingUpdatesDownloadEachPostOnce()
+    {
+        TestAppDir dir;
+        writeProfile(dir);
+        follow(dir, {author(QStringLiteral("MS4wLjABAAAAcli"))});
+        posts.server().clearRequests();
+        posts.hold(true);
+        QProcess first;
+        startProgram(dir.path(), first);
+        QTRY_VERIFY_WITH_TIMEOUT(!posts.pageRequests().isEmpty(), 20000);
+        const Run second = run(dir.path(), {QStringLiteral("--update-followed")});
+        posts.hold(false);
+        QCOMPARE(second.status, 2);
+        QCOMPARE(second.lines, QStringList{QStringLiteral("另一个更新正在进行")});
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(posts.pageRequests().size(), 1);
+        QCOMPARE(posts.server().requestsTo(QStringLiteral("/aweme/v1/play/")).size(), 3);
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files).size(), 3);
+
+        // The lock went with the first run: the next one starts, and finds nothing new.
+        const Run third = run(dir.path(), {QStringLiteral("--update-followed")});
+        QCOMPARE(third.status, 0);
+        QCOMPARE(third.lines.last(), QStringLiteral("更新完成：作者 1，新作品 0，成功 0，失败 0"));
     }
 
     void noProfileGivesStatusTwo()

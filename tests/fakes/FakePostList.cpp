@@ -253,11 +253,20 @@ QByteArray FakePostList::pageJson(const QList<FakeVideo> &videos, std::optional<
                                 "\"follower_request_status\":0,\"follow_status\":0,\"nickname\":\"%1\","
                                 "\"sec_uid\":\"MS4wLjABAAAAtest\"},")
                      .arg(author);
+        if (v.images > 0) {
+            QStringList images;
+            for (int k = 1; k <= v.images; ++k)
+                images << QStringLiteral("{\"url_list\":[\"https://example.invalid/image/%1_%2.jpeg\"],"
+                                         "\"width\":1080,\"height\":1440}")
+                              .arg(v.awemeId)
+                              .arg(k);
+            s += QStringLiteral("\"images\":[") + images.join(QLatin1Char(',')) + QStringLiteral("],");
+        }
         s += QStringLiteral("\"music\":{\"id\":7001,\"title\":\"原声\"},"
                             "\"video\":{\"play_addr\":{\"uri\":\"%1\",\"url_list\":[\"https://example.invalid/play/?video_id=%1\"],"
                             "\"width\":720,\"height\":1280},\"duration\":15000},"
                             "\"statistics\":{\"digg_count\":12,\"comment_count\":3}}")
-                 .arg(v.uri);
+                 .arg(v.images > 0 ? QStringLiteral("music-of-") + v.awemeId : v.uri);
     }
     s += QStringLiteral("],\"time_list\":null,\"log_pb\":{\"impr_id\":\"20240131160000\"}");
     if (!extraDesc.isEmpty())

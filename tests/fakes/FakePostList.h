@@ -21,6 +21,7 @@ struct FakeVideo {
     qint64 createTime = 0;   // epoch seconds
     QString uri;             // video id of the play address
     bool pinned = false;     // is_top 1
+    int images = 0;          // > 0: an image post with this many images (its play address is its music's)
 };
 
 class FakePostList {
