@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -24,6 +25,9 @@ namespace {
 constexpr int kScreenWidth = 1512;
 constexpr int kScreenHeight = 982;
 const QByteArray kBrowserPlatform = QByteArrayLiteral("MacIntel");
+
+std::mutex g_hookLock;
+std::function<void(QByteArray &)> g_signatureHook;
 
 QString encoded(const QString &value)
 {
@@ -113,7 +117,12 @@ ApiRequest signedRequest(const Profile &p, const QString &address, const net::He
     const QByteArray userAgent = headerValue(headers, "User-Agent");
     const QByteArray info = browserInfoOf(p);
     const signing::ABogusNoise noise = signing::drawNoise(userAgent, signing::noiseGroupCount(info, nowMs));
-    const QByteArray aBogus = signing::aBogus(query.toUtf8(), body, userAgent, info, nowMs, noise);
+    QByteArray aBogus = signing::aBogus(query.toUtf8(), body, userAgent, info, nowMs, noise);
+    {
+        std::lock_guard<std::mutex> locker(g_hookLock);
+        if (g_signatureHook)
+            g_signatureHook(aBogus);
+    }
     // Every signature is read back before its request goes: one that does not
     // decode is the program's fault, and the platform would only answer empty.
     QString why;
@@ -141,6 +150,12 @@ ApiRequest signedRequest(const Profile &p, const QString &address, const net::He
     }
     r.url = base + QLatin1Char('?') + query;
     return r;
+}
+
+void setSignatureHookForTests(std::function<void(QByteArray &aBogus)> hook)
+{
+    std::lock_guard<std::mutex> locker(g_hookLock);
+    g_signatureHook = std::move(hook);
 }
 
 net::Response sendSigned(const Profile &p, const QString &address, const net::Headers &headers,

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -60,5 +61,8 @@ ApiRequest signedRequest(const Profile &p, const QString &address, const net::He
 // self-check is not sent: the answer is not ok and its kind SignSelfCheck.
 net::Response sendSigned(const Profile &p, const QString &address, const net::Headers &headers,
                          const net::Options &options, const QByteArray &body = QByteArray());
+
+// Tests: called with every a_bogus before its self-check (nullptr: none).
+void setSignatureHookForTests(std::function<void(QByteArray &aBogus)> hook);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "app/Reelwick.h"
 #include "base/diag.h"
 #include "fakes/FakePlatform.h"
+#include "parsing/ApiRequest.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/Worker_dy_single.h"
 #include "support/TestEnv.h"
@@ -254,6 +255,63 @@ private slots:
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines.first().startsWith(label), qPrintable(lines.first()));
         }
+    }
+
+    // What the platform says instead of a post is named: the row's tooltip
+    // and the status line hold the words.
+    void namedAnswers_data()
+    {
+        QTest::addColumn<QString>("awemeId");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("deleted") << FakePlatform::kDeleted << u("作品不存在或已删除");
+        QTest::newRow("author only") << FakePlatform::kSelfSee << u("作品仅作者自己可见");
+        QTest::newRow("another reason") << FakePlatform::kFiltered << u("平台未返回作品：region_block");
+        QTest::newRow("withheld") << FakePlatform::kWithheld << u("平台暂未返回作品内容，请稍后再试");
+        QTest::newRow("verification")
+            << FakePlatform::kCaptcha << u("平台要求安全验证，请在浏览器中打开抖音完成验证后重试");
+        QTest::newRow("no browser identity")
+            << FakePlatform::kNoUifid << u("缺少浏览器标识，请在「软件设置」中重新登录或从浏览器导入 Cookie");
+        QTest::newRow("signature refused") << FakePlatform::kSignRefused << u("平台拒绝了请求签名");
+    }
+    void namedAnswers()
+    {
+        QFETCH(QString, awemeId);
+        QFETCH(QString, cause);
+        parseText(fake.shareAddress(awemeId));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        checkFailedRow(0, u("标题获取失败"), u("作者名称获取失败"), cause);
+        finishWorker();
+        QCOMPARE(labels.texts(), (QStringList{kBusy, cause}));
+        QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 1);
+    }
+
+    // An empty answer to a signed request is asked once more, with a fresh
+    // signature, before it counts.
+    void emptyAnswerIsAskedOnceMore()
+    {
+        parseText(fake.shareAddress(FakePlatform::kEmptyOnce));
+        QTRY_COMPARE_WITH_TIMEOUT(w->tableWidget->rowCount(), 1, 15000);
+        checkRow(0, u("夏日 海边 vlog 第1集 #旅行"), playOf(FakePlatform::kEmptyOnce), FakePlatform::kAuthor);
+        finishWorker();
+        const QList<RecordedRequest> details = fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/"));
+        QCOMPARE(details.size(), 2);
+        const auto signatureOf = [](const RecordedRequest &r) { return r.query().section(u("&a_bogus="), 1); };
+        QVERIFY(!signatureOf(details.at(0)).isEmpty());
+        QVERIFY(signatureOf(details.at(0)) != signatureOf(details.at(1)));
+    }
+
+    // A signature that does not read back is the program's own fault: the
+    // request is not sent, and the failure says so.
+    void signatureFailingItsSelfCheckIsNotSent()
+    {
+        platform::setSignatureHookForTests([](QByteArray &aBogus) { aBogus[0] = aBogus[0] == 'A' ? 'B' : 'A'; });
+        const auto restore = qScopeGuard([] { platform::setSignatureHookForTests(nullptr); });
+        parseText(fake.shareAddress(FakePlatform::kFull));
+        finishWorker();
+        QVERIFY2(labels.texts().contains(u("数据获取错误,请重新尝试（请求签名自检失败）")),
+                 qPrintable(labels.texts().join(u(" | "))));
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        QCOMPARE(fake.server().requestsTo(u("/aweme/v1/web/aweme/detail/")).size(), 0);
     }
 
     void answersThatAreNotJson_data()
