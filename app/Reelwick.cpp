@@ -78,7 +78,7 @@ Reelwick::Reelwick(const QString &appDir)
     settings = new QSettings(pathss_speech + QStringLiteral("/config_setting/config_Reelwick.ini"),
                              QSettings::IniFormat, this);
     // The request interval and the proxy (they apply to every request from here on).
-    m_network = new NetworkSettings(settings, page);
+    m_network = new NetworkSettings(settings, pathss_speech + QStringLiteral("/config_setting/profile.ini"), page);
     // Below the skip option, two columns: the network group and the post group.
     m_network->setGeometry(QRect(20, 330, 285, 130));
     m_network->track = [this](QThread *t) { trackThread(t); };

@@ -228,6 +228,8 @@ private slots:
         QVERIFY(query.contains(u("msToken=oldToken")));
         QVERIFY(query.contains(u("device_platform=webapp")));
         QCOMPARE(signer.requests().size(), 1);
+        // Nor does the account's token go to the signing service.
+        QVERIFY2(!signer.requests().at(0).target.contains(u("oldToken")), qPrintable(signer.requests().at(0).target));
         // The cookie never reaches standard output.
         QVERIFY(!cap.lines().join(QLatin1Char('\n')).contains(u("ttwidSecretValue")));
     }
@@ -448,6 +450,22 @@ private slots:
         QCOMPARE(readAll(path), before);
         QCOMPARE(w->account_group->warning_label->text(), u("无法加载登录窗口"));
         QVERIFY(!w->account->check);
+    }
+
+    // The token of the detail request belongs to the cookie it came with: a
+    // new cookie without msToken leaves no token of the previous account.
+    void newCookieWithoutTokenLeavesNoOldToken()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.path() + u("/profile.ini");
+        QVERIFY(writeFile(path, "[platform]\ncookie_detail = sessionid=old; msToken=previousAccountToken\n"
+                                "ms_token = previousAccountToken\n"));
+        QVERIFY(profilefile::storeCookie(path, u("sessionid=new; ttwid=1.t")));
+        QVERIFY(!QString::fromUtf8(readAll(path)).contains(u("previousAccountToken")));
+        QCOMPARE(Profile::load(path).msToken, QString());
+        QCOMPARE(Profile::current().msToken, QString());
+        QVERIFY(profilefile::storeCookie(path, u("sessionid=new; msToken=newOne")));
+        QCOMPARE(Profile::current().msToken, u("newOne"));
     }
 
     // A value with a line break would end its line of the profile file and
