@@ -115,6 +115,9 @@ bool isAddress(const QString &host)
 
 bool sentToWebHost(const QString &webHost, const Cookie &cookie)
 {
+    // Nothing above the platform's own site (a ".com" cookie no browser keeps).
+    if (!isPlatformDomain(webHost, cookie.domain))
+        return false;
     const QString host = hostOnly(webHost);
     QString d = cookie.domain.trimmed().toLower();
     if (host.isEmpty() || d.isEmpty())

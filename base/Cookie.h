@@ -39,8 +39,9 @@ bool isPlatformDomain(const QString &webHost, const QString &domain);
 // Whether a browser signed in on the web host would send this cookie there:
 // a host-only cookie ("www.douyin.com") only when it is the web host's
 // own, a domain cookie (".douyin.com") only when its domain is the web host
-// or a parent of it. A cookie another subdomain set for itself (a sign-in
-// host's "passport.douyin.com") is not sent to the web host.
+// or a parent of it within the platform's site (isPlatformDomain). A cookie
+// another subdomain set for itself (a sign-in host's "passport.douyin.com")
+// is not sent to the web host.
 bool sentToWebHost(const QString &webHost, const Cookie &cookie);
 
 // Whether the account's cookie goes with a request to this address: only over
