@@ -133,6 +133,19 @@ private slots:
                  1);
     }
 
+    // A cookie another subdomain set for itself is not the web host's: it
+    // is not taken, and never replaces the web host's own of the same name,
+    // however long it lasts.
+    void otherSubdomainsCookiesAreNotTaken()
+    {
+        const QString txt = u("www.douyin.com\tFALSE\t/\tTRUE\t1900000000\tsessionid\tmine\n"
+                              "passport.douyin.com\tFALSE\t/\tTRUE\t1990000000\tsessionid\ttheirs\n"
+                              "sso.douyin.com\tFALSE\t/\tTRUE\t1990000000\tpassport_assist_user\tp\n"
+                              ".sso.douyin.com\tTRUE\t/\tTRUE\t1990000000\tttwid\tsub\n"
+                              ".douyin.com\tTRUE\t/\tTRUE\t1900000000\tttwid\tsite\n");
+        QCOMPARE(cookies::header(cookietext::parse(txt, kHost, kNow)), u("sessionid=mine; ttwid=site"));
+    }
+
     // The dialog lists names, never values, says what is missing, and takes a file.
     void dialog()
     {
