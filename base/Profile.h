@@ -58,6 +58,7 @@ struct Profile {
     // The one way to change some values of the profile in force while the
     // program runs (the account's cookie, the settings page's proxy and
     // request interval): the change is made on the profile of that moment,
-    // under its lock, so two changes never undo each other.
+    // under its lock, so two changes never undo each other. edit runs under
+    // that lock: it must not call current(), setCurrent() or change().
     static void change(const std::function<void(Profile &)> &edit);
 };
