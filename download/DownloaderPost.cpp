@@ -264,10 +264,12 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
                 job.key = key;
                 job.title = name;
                 const FileResult r = fetchFile(row, job, folder, headers, [](int) {}, rowBytes);
-                if (!r.result.ok())
+                if (!r.result.ok()) {
                     diag::out(what + QStringLiteral("保存失败"), row, outcome::diagnostic(r.result));
-                else
+                    setRowBytes(row, before, before);   // what it fetched is not kept
+                } else {
                     before += r.size;
+                }
             };
             if (m_media.saveCover) {
                 if (post.coverUrls.isEmpty())
