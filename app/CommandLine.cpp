@@ -49,7 +49,7 @@ int updateFollowed(int &argc, char **argv)
     for (const QString &key : Profile::unknownKeysInFile(profileFile))
         diag::out(Profile::unknownKeyText(key));
     QSettings settings(appDir + QStringLiteral("/config_setting/config_Reelwick.ini"), QSettings::IniFormat);
-    NetworkSettings::applyStored(settings);
+    NetworkSettings::applyStored(settings, profileFile);
     SigningSettings::applyStored(settings);
 
     Downloader::Fixed fixed;

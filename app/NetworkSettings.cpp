@@ -2,6 +2,7 @@
 
 #include "base/GuiCall.h"
 #include "base/Profile.h"
+#include "base/ProfileFile.h"
 #include "base/SecretMask.h"
 #include "base/diag.h"
 #include "net/Proxy.h"
@@ -18,31 +19,34 @@ namespace {
 const QString kIntervalKey = QStringLiteral("network/request_interval_ms");
 const QString kProxyKey = QStringLiteral("network/proxy");
 
-void putInProfile(const std::function<void(Profile &)> &change)
-{
-    Profile p = Profile::current();
-    change(p);
-    Profile::setCurrent(p);   // also masks a proxy password from now on
-}
 } // namespace
 
-void NetworkSettings::applyStored(QSettings &settings)
+void NetworkSettings::applyStored(QSettings &settings, const QString &profilePath)
 {
     bool isNumber = false;
     const int ms = settings.value(kIntervalKey).toInt(&isNumber);
-    const bool hasProxy = settings.contains(kProxyKey);
-    const QString proxy = settings.value(kProxyKey).toString();
-    putInProfile([&](Profile &p) {
-        if (isNumber && ms >= 0)
-            p.requestIntervalMs = ms;
-        if (hasProxy && !net::proxyProblem(proxy))
-            p.proxy = proxy.trimmed();
-    });
+    if (isNumber && ms >= 0)
+        Profile::change([ms](Profile &p) { p.requestIntervalMs = ms; });
+    if (!settings.contains(kProxyKey))
+        return;
+    const QString proxy = settings.value(kProxyKey).toString().trimmed();
+    if (net::proxyProblem(proxy))
+        return;   // never taken, as before
+    QString error;
+    if (profilefile::storeProxy(profilePath, proxy, &error)) {
+        settings.remove(kProxyKey);
+        settings.sync();
+        diag::out(QStringLiteral("代理设置已移入配置文件"), profilePath);
+    } else {
+        diag::out(QStringLiteral("无法写入配置文件"), profilePath, error);
+        Profile::change([proxy](Profile &p) { p.proxy = proxy; });   // in force all the same, for this run
+    }
 }
 
-NetworkSettings::NetworkSettings(QSettings *settings, QWidget *parent)
+NetworkSettings::NetworkSettings(QSettings *settings, const QString &profilePath, QWidget *parent)
     : QGroupBox(QStringLiteral("网络"), parent)
     , m_settings(settings)
+    , m_profilePath(profilePath)
 {
     setObjectName(QStringLiteral("network_group"));
     auto *grid = new QGridLayout(this);
@@ -65,11 +69,11 @@ NetworkSettings::NetworkSettings(QSettings *settings, QWidget *parent)
     grid->addWidget(testButton, 1, 2);
     grid->addWidget(message, 2, 0, 1, 3);
 
-    applyStored(*m_settings);
+    applyStored(*m_settings, m_profilePath);
     const Profile p = Profile::current();
     interval->setValue(p.requestIntervalMs / 1000.0);
     m_proxy = p.proxy;
-    proxy->setText(m_proxy);
+    proxy->setText(net::maskedProxy(m_proxy));
     connect(interval, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { intervalChanged(); });
     connect(proxy, &QLineEdit::editingFinished, this, [this] { proxyEdited(); });
     connect(testButton, &QPushButton::clicked, this, [this] { testProxy(); });
@@ -79,26 +83,35 @@ void NetworkSettings::intervalChanged()
 {
     const int ms = int(interval->value() * 1000 + 0.5);
     m_settings->setValue(kIntervalKey, ms);
-    putInProfile([ms](Profile &p) { p.requestIntervalMs = ms; });
+    Profile::change([ms](Profile &p) { p.requestIntervalMs = ms; });
     diag::out(QStringLiteral("请求间隔已更新（毫秒）"), ms);
 }
 
 void NetworkSettings::proxyEdited()
 {
-    const QString value = proxy->text().trimmed();
-    if (value == m_proxy)
+    // A password left masked is the one in force.
+    const QString value = net::unmaskedProxy(proxy->text().trimmed(), m_proxy);
+    if (value == m_proxy) {
+        proxy->setText(net::maskedProxy(m_proxy));
         return;
+    }
     if (const std::optional<QString> why = net::proxyProblem(value)) {
         // The text may hold a password: it is masked before the line goes out.
         diag::setSecrets(QStringLiteral("proxy-typed"), proxySecrets(value));
         diag::out(QStringLiteral("代理地址无效"), *why);
         message->setText(QStringLiteral("代理地址无效"));
-        proxy->setText(m_proxy);
+        proxy->setText(net::maskedProxy(m_proxy));
         return;
     }
-    m_proxy = value;
-    m_settings->setValue(kProxyKey, value);
-    putInProfile([value](Profile &p) { p.proxy = value; });
+    QString error;
+    if (!profilefile::storeProxy(m_profilePath, value, &error)) {
+        diag::out(QStringLiteral("无法写入配置文件"), m_profilePath, error);
+        message->setText(QStringLiteral("无法写入配置文件，代理未更改"));
+        proxy->setText(net::maskedProxy(m_proxy));
+        return;
+    }
+    m_proxy = value;   // in force already (storeProxy)
+    proxy->setText(net::maskedProxy(m_proxy));
     message->clear();
     diag::out(QStringLiteral("代理已更新"), value.isEmpty() ? QStringLiteral("（系统代理）") : value);
 }

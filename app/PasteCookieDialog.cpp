@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +62,10 @@ PasteCookieDialog::PasteCookieDialog(const QString &webHost, QWidget *parent)
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // How much the last change put in: a paste comes in one piece, typing
+    // one character at a time.
+    connect(text->document(), &QTextDocument::contentsChange, this,
+            [this](int, int, int added) { m_added += added; });
     connect(text, &QPlainTextEdit::textChanged, this, &PasteCookieDialog::textEdited);
     connect(fileButton, &QPushButton::clicked, this, &PasteCookieDialog::chooseFile);
     resize(560, 480);
@@ -68,8 +74,22 @@ PasteCookieDialog::PasteCookieDialog(const QString &webHost, QWidget *parent)
 
 void PasteCookieDialog::textEdited()
 {
+    const bool pasted = m_added > 1;
+    m_added = 0;
     fileLabel->clear();
-    showFound(cookietext::parse(text->toPlainText(), m_webHost, QDateTime::currentSecsSinceEpoch()));
+    const QList<Cookie> found = cookietext::parse(text->toPlainText(), m_webHost, QDateTime::currentSecsSinceEpoch());
+    showFound(found);
+    if (!pasted || found.isEmpty())
+        return;
+    // Read once, the pasted text leaves the screen: the list shows its names
+    // with the values masked, and "保存" takes what was read.
+    fileLabel->setText(QStringLiteral("已读取粘贴的内容（不再显示）"));
+    QTimer::singleShot(0, this, [this] {
+        text->blockSignals(true);
+        text->clear();
+        text->blockSignals(false);
+        m_added = 0;
+    });
 }
 
 bool PasteCookieDialog::loadFile(const QString &path)

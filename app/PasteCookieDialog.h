@@ -3,7 +3,8 @@
 // text or a "Copy as cURL" command, or picks a cookies.txt file with
 // "选择文件…". The dialog lists the names of the cookies it found (never their
 // values) and which of the names the platform's requests rely on are missing;
-// "保存" accepts.
+// "保存" accepts. Pasted text that held cookies is cleared from the field
+// once read (like a chosen file, it is never shown).
 #include "base/Cookie.h"
 
 #include <QDialog>
@@ -43,4 +44,5 @@ private:
 
     QString m_webHost;
     QList<Cookie> m_cookies;
+    int m_added = 0;   // characters the field took since it was last read
 };

@@ -80,7 +80,7 @@ Reelwick::Reelwick(const QString &appDir)
     settings = new QSettings(pathss_speech + QStringLiteral("/config_setting/config_Reelwick.ini"),
                              QSettings::IniFormat, this);
     // The request interval and the proxy (they apply to every request from here on).
-    m_network = new NetworkSettings(settings, page);
+    m_network = new NetworkSettings(settings, pathss_speech + QStringLiteral("/config_setting/profile.ini"), page);
     // How requests are signed, and this installation's screen geometry.
     SigningSettings::applyStored(*settings);
     m_signing = new SigningSettings(settings, findChild<QComboBox *>(QStringLiteral("comboBox_signing")), this);

@@ -51,7 +51,7 @@ QList<Cookie> platformCookies(const QList<Cookie> &jar, const QString &webHost)
 {
     QList<Cookie> out;
     for (const Cookie &c : jar)
-        if (!c.value.isEmpty() && cookies::isPlatformDomain(webHost, c.domain) && pathCovers(c.path, kApiPath))
+        if (!c.value.isEmpty() && cookies::sentToWebHost(webHost, c) && pathCovers(c.path, kApiPath))
             out.append(c);
     return out;
 }

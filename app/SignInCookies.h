@@ -14,13 +14,15 @@ namespace signin {
 void applyChange(QList<Cookie> &jar, const Cookie &cookie, bool removed);
 
 // Whether the jar holds a signed-in session of the platform whose web host is
-// webHost: a non-empty sessionid or sessionid_ss for the platform's domains,
-// a domain cookie (".host") or a host-only one.
+// webHost: a non-empty sessionid or sessionid_ss among platformCookies.
 bool hasSession(const QList<Cookie> &jar, const QString &webHost);
 
 // The cookies the program's requests to the platform's API would carry in a
-// browser: those of the platform's domains whose path covers the API's paths
-// (a cookie kept for "/passport/" only is not sent to "/aweme/"), with a value.
+// browser: those a browser sends to the web host (a host-only cookie of the
+// web host itself, a domain cookie whose domain covers it; never one another
+// subdomain set for itself, such as a sign-in host's) whose path covers the
+// API's paths (a cookie kept for "/passport/" only is not sent to "/aweme/"),
+// with a value.
 QList<Cookie> platformCookies(const QList<Cookie> &jar, const QString &webHost);
 
 } // namespace signin

@@ -23,8 +23,8 @@ void SignInSession::cookieChanged(const Cookie &cookie, bool removed)
     }
     if (!m_since.isValid())
         m_since.start();
-    else if (!cookies::isPlatformDomain(m_webHost, cookie.domain))
-        return;   // other sites' cookies do not hold the hand-over back
+    else if (!cookies::sentToWebHost(m_webHost, cookie))
+        return;   // cookies the web host never gets do not hold the hand-over back
     const qint64 left = kLongestMs - m_since.elapsed();
     m_quiet.start(int(std::clamp<qint64>(left, 0, kQuietMs)));
 }

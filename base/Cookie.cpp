@@ -1,6 +1,7 @@
 #include "base/Cookie.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 #include <QSet>
 
 namespace cookies {
@@ -80,6 +81,72 @@ bool isPlatformDomain(const QString &webHost, const QString &domain)
         return d == host;
     const QString site = host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
     return d == site || d.endsWith(QLatin1Char('.') + site);
+}
+
+namespace {
+// The port of a "host[:port]" text: 443 (https) when none is given, -1 when
+// it is no number.
+int portOf(const QString &authority)
+{
+    QString a = authority.trimmed();
+    if (a.startsWith(QLatin1Char('['))) {
+        const int end = a.indexOf(QLatin1Char(']'));
+        a = end > 0 ? a.mid(end + 1) : QString();
+        if (!a.startsWith(QLatin1Char(':')))
+            return 443;
+        a = a.mid(1);
+    } else {
+        const int colon = a.lastIndexOf(QLatin1Char(':'));
+        if (colon < 0 || a.indexOf(QLatin1Char(':')) != colon)
+            return 443;
+        a = a.mid(colon + 1);
+    }
+    bool ok = false;
+    const int port = a.toInt(&ok);
+    return ok ? port : -1;
+}
+
+bool isAddress(const QString &host)
+{
+    static const QRegularExpression address(QStringLiteral("^(\\d+\\.){3}\\d+$|:"));
+    return address.match(host).hasMatch();
+}
+} // namespace
+
+bool sentToWebHost(const QString &webHost, const Cookie &cookie)
+{
+    // Nothing above the platform's own site (a ".com" cookie no browser keeps).
+    if (!isPlatformDomain(webHost, cookie.domain))
+        return false;
+    const QString host = hostOnly(webHost);
+    QString d = cookie.domain.trimmed().toLower();
+    if (host.isEmpty() || d.isEmpty())
+        return false;
+    if (!d.startsWith(QLatin1Char('.')))
+        return d == host;
+    d.remove(0, 1);
+    if (d.isEmpty())
+        return false;
+    if (isAddress(host))
+        return d == host;
+    return host == d || host.endsWith(QLatin1Char('.') + d);
+}
+
+bool goesWithRequest(const QString &webHost, const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString host = url.host().toLower();
+    const QString web = hostOnly(webHost);
+    if (host.isEmpty() || web.isEmpty() || url.port(443) != portOf(webHost))
+        return false;
+    if (host == web)
+        return true;
+    if (isAddress(web))
+        return false;
+    const QString site = web.startsWith(QLatin1String("www.")) ? web.mid(4) : web;
+    return host == site || host.endsWith(QLatin1Char('.') + site);
 }
 
 QStringList missingNames(const QList<Cookie> &list)

@@ -36,6 +36,21 @@ QString valueIn(const QString &header, const QString &name);
 // itself.
 bool isPlatformDomain(const QString &webHost, const QString &domain);
 
+// Whether a browser signed in on the web host would send this cookie there:
+// a host-only cookie ("www.douyin.com") only when it is the web host's
+// own, a domain cookie (".douyin.com") only when its domain is the web host
+// or a parent of it within the platform's site (isPlatformDomain). A cookie
+// another subdomain set for itself (a sign-in host's "passport.douyin.com")
+// is not sent to the web host.
+bool sentToWebHost(const QString &webHost, const Cookie &cookie);
+
+// Whether the account's cookie goes with a request to this address: only over
+// HTTPS, and only to the web host itself (host and port) or to another host
+// of its site on the same port, the hosts a ".douyin.com" cookie covers. A
+// web host given as an address (the local fake platform) covers itself only.
+// Media hosts (CDN addresses an answer names) and plain http never get it.
+bool goesWithRequest(const QString &webHost, const QString &address);
+
 // The names the platform's requests rely on: at least one of sessionid /
 // sessionid_ss, and ttwid, msToken, odin_tt, passport_csrf_token. Returns
 // those missing from the list, in that order ("sessionid / sessionid_ss"

@@ -167,10 +167,14 @@ Profile Profile::current()
 
 void Profile::setCurrent(const Profile &p)
 {
-    {
-        std::lock_guard<std::mutex> locker(g_lock);
-        g_current = p;
-    }
-    // From now on no worker's line shows these values.
-    diag::setSecrets(QStringLiteral("profile"), profileSecrets(p));
+    change([&p](Profile &current) { current = p; });
+}
+
+void Profile::change(const std::function<void(Profile &)> &edit)
+{
+    std::lock_guard<std::mutex> locker(g_lock);
+    edit(g_current);
+    // From now on no worker's line shows these values (set under the lock:
+    // the secrets are those of the profile in force).
+    diag::setSecrets(QStringLiteral("profile"), profileSecrets(g_current));
 }

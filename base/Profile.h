@@ -5,6 +5,7 @@
 // only the account's cookie into it (base/ProfileFile). See README for every key.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct Profile {
     // [platform]
@@ -66,4 +67,10 @@ struct Profile {
     // The profile in force for this process (set once at start; tests may replace it).
     static Profile current();
     static void setCurrent(const Profile &p);
+    // The one way to change some values of the profile in force while the
+    // program runs (the account's cookie, the settings page's proxy and
+    // request interval): the change is made on the profile of that moment,
+    // under its lock, so two changes never undo each other. edit runs under
+    // that lock: it must not call current(), setCurrent() or change().
+    static void change(const std::function<void(Profile &)> &edit);
 };

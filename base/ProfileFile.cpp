@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSaveFile>
 #include <QStringList>
+#include <functional>
 
 namespace profilefile {
 
@@ -52,14 +53,21 @@ bool writeWhole(const QString &path, const QString &text, QString *error)
 void takeCookie(const QString &path)
 {
     const Profile file = Profile::load(path);
-    Profile p = Profile::current();
-    p.cookieDetail = file.cookieDetail;
-    p.cookieAuthor = file.cookieAuthor;
-    p.msToken = file.msToken;
-    Profile::setCurrent(p);
+    Profile::change([&file](Profile &p) {
+        p.cookieDetail = file.cookieDetail;
+        p.cookieAuthor = file.cookieAuthor;
+        p.msToken = file.msToken;
+    });
 }
 
-bool update(const QString &path, const QList<QPair<QString, QString>> &keys, QString *error)
+void takeProxy(const QString &path)
+{
+    const Profile file = Profile::load(path);
+    Profile::change([&file](Profile &p) { p.proxy = file.proxy; });
+}
+
+bool update(const QString &path, const QString &section, const QList<QPair<QString, QString>> &keys,
+            const std::function<void(const QString &)> &take, QString *error)
 {
     QString text;
     QFile in(path);
@@ -72,14 +80,33 @@ bool update(const QString &path, const QList<QPair<QString, QString>> &keys, QSt
         text = QString::fromUtf8(in.readAll());
         in.close();
     }
-    if (!writeWhole(path, withPlatformKeys(text, keys), error))
+    if (!writeWhole(path, withKeys(text, section, keys), error))
         return false;
-    takeCookie(path);
+    take(path);
+    return true;
+}
+
+// One line of the file holds the whole value: a line break (or any other
+// control character) would end it and start a key of its own.
+bool oneLine(const QString &value, const QString &what, QString *error)
+{
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control) {
+            if (error)
+                *error = what + QStringLiteral(" 中有换行或控制字符");
+            return false;
+        }
+    }
     return true;
 }
 } // namespace
 
 QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString>> &keys)
+{
+    return withKeys(text, QStringLiteral("platform"), keys);
+}
+
+QString withKeys(const QString &text, const QString &wanted, const QList<QPair<QString, QString>> &keys)
 {
     QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -97,11 +124,11 @@ QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString
         if (!s.isNull()) {
             section = s;
             out << line;
-            if (section == QLatin1String("platform"))
+            if (section == wanted)
                 platformEnd = out.size();
             continue;
         }
-        if (section == QLatin1String("platform")) {
+        if (section == wanted) {
             const QString key = keyOf(t);
             int k = -1;
             for (int i = 0; i < keys.size(); ++i)
@@ -129,7 +156,7 @@ QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString
         if (platformEnd < 0) {
             if (!out.isEmpty() && !out.last().trimmed().isEmpty())
                 out << QString();
-            out << QStringLiteral("[platform]");
+            out << QLatin1Char('[') + wanted + QLatin1Char(']');
             platformEnd = out.size();
         }
         for (int i = 0; i < missing.size(); ++i)
@@ -141,21 +168,26 @@ QString withPlatformKeys(const QString &text, const QList<QPair<QString, QString
 bool storeCookie(const QString &path, const QString &cookieHeader, QString *error)
 {
     const QString header = cookieHeader.trimmed();
-    // One line of the file holds the whole value: a line break (or any other
-    // control character) would end it and start a key of its own.
-    for (const QChar c : header) {
-        if (c.category() == QChar::Other_Control) {
-            if (error)
-                *error = QStringLiteral("Cookie 中有换行或控制字符");
-            return false;
-        }
+    if (!oneLine(header, QStringLiteral("Cookie"), error))
+        return false;
+    // ms_token always follows the new cookie: one without msToken leaves
+    // none behind, never the previous account's.
+    const QList<QPair<QString, QString>> keys{{QStringLiteral("cookie_detail"), header},
+                                              {QStringLiteral("cookie_author"), header},
+                                              {QStringLiteral("ms_token"), cookies::valueIn(header, QStringLiteral("msToken"))}};
+    return update(path, QStringLiteral("platform"), keys, takeCookie, error);
+}
+
+bool storeProxy(const QString &path, const QString &proxy, QString *error)
+{
+    const QString value = proxy.trimmed();
+    if (!oneLine(value, QStringLiteral("代理地址"), error))
+        return false;
+    if (value.isEmpty() && !QFileInfo::exists(path)) {
+        takeProxy(path);
+        return true;
     }
-    QList<QPair<QString, QString>> keys{{QStringLiteral("cookie_detail"), header},
-                                        {QStringLiteral("cookie_author"), header}};
-    const QString msToken = cookies::valueIn(header, QStringLiteral("msToken"));
-    if (!msToken.isEmpty())
-        keys << qMakePair(QStringLiteral("ms_token"), msToken);
-    return update(path, keys, error);
+    return update(path, QStringLiteral("network"), {{QStringLiteral("proxy"), value}}, takeProxy, error);
 }
 
 bool clearCookie(const QString &path, QString *error)
@@ -164,11 +196,11 @@ bool clearCookie(const QString &path, QString *error)
         takeCookie(path);
         return true;
     }
-    return update(path,
+    return update(path, QStringLiteral("platform"),
                   {{QStringLiteral("cookie_detail"), QString()},
                    {QStringLiteral("cookie_author"), QString()},
                    {QStringLiteral("ms_token"), QString()}},
-                  error);
+                  takeCookie, error);
 }
 
 } // namespace profilefile

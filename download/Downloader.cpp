@@ -1,7 +1,9 @@
 #include "download/Downloader.h"
 
 #include "base/GuiCall.h"
+#include "base/Profile.h"
 #include "base/diag.h"
+#include "download/DownloadRequest.h"
 #include "download/FileNaming.h"
 #include "download/FilePlacement.h"
 #include "download/History.h"
@@ -624,6 +626,26 @@ resume::TryResult Downloader::fetchWithRetries(int row, const resume::TryRequest
     }
 }
 
+resume::TryRequest Downloader::requestFor(int row, const QString &url, const net::Headers &headers,
+                                          const QString &partPath, const QString &video,
+                                          std::function<void(int)> progress,
+                                          std::function<void(qint64, qint64)> bytes)
+{
+    resume::TryRequest request;
+    request.url = url;
+    request.headers = fetch::headersFor(headers, Profile::current().webHost, url);
+    request.partPath = partPath;
+    request.video = video;
+    request.options = net::defaultOptions();
+    request.options.abort = &m_abort;
+    request.running = [this] { return is_running.load(); };
+    request.progress = std::move(progress);
+    request.bytes = std::move(bytes);
+    request.delivered = [this] { flushProgress(); };
+    request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
+    return request;
+}
+
 void Downloader::reportRetry(int row, int attempt, const QString &cause)
 {
     {
@@ -707,18 +729,9 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
 
         // 3. Tries: a passing failure is tried again after a pause, each try
         //    continuing from what is on disk.
-        resume::TryRequest request;
-        request.url = url;
-        request.headers = header_dic;
-        request.partPath = partPath;
-        request.video = video;
-        request.options = net::defaultOptions();
-        request.options.abort = &m_abort;
-        request.running = [this] { return is_running.load(); };
-        request.progress = [this, row](int percentage) { reportProgress(row, percentage); };
-        request.bytes = [this, row](qint64 written, qint64 total) { setRowBytes(row, written, total); };
-        request.delivered = [this] { flushProgress(); };
-        request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
+        const resume::TryRequest request = requestFor(
+            row, url, header_dic, partPath, video, [this, row](int percentage) { reportProgress(row, percentage); },
+            [this, row](qint64 written, qint64 total) { setRowBytes(row, written, total); });
         tried = fetchWithRetries(row, request);
 
         // 4. A whole body is forced to the disk, then takes the final name.

@@ -228,6 +228,14 @@ private:
     // Tries a request until it works, fails for good, runs out of retries or
     // is stopped; each passing failure is reported and paused for.
     resume::TryResult fetchWithRetries(int row, const resume::TryRequest &request);
+    // The request for one file of a row, on either path (a video, an image,
+    // a live photo, a cover, music): the download headers with the account's
+    // cookie only where it belongs (fetch::headersFor), the stop rule, and
+    // the file's percentage and bytes as they arrive (written: in its .part,
+    // total: its whole size, negative until announced).
+    resume::TryRequest requestFor(int row, const QString &url, const net::Headers &headers, const QString &partPath,
+                                  const QString &video, std::function<void(int)> progress,
+                                  std::function<void(qint64 written, qint64 total)> bytes);
     QString authorOf(int row) const;
     post::Post postOf(int row) const;
 
@@ -245,6 +253,7 @@ private:
     struct FileResult {
         outcome::Outcome result;
         QString path;            // the final path, when it worked
+        qint64 size = 0;         // its bytes, when it worked
         bool fromFallback = false;
     };
     bool takesPostPath(const post::Post &post) const;
@@ -253,8 +262,10 @@ private:
     QString stemFor(int row, const QString &title);
     void downloadPost(int row, const QString &url, const QString &name, const net::Headers &headers,
                       const post::Post &post);
+    // bytes: the file's bytes so far and its whole size, as requestFor gives them.
     FileResult fetchFile(int row, const FileJob &job, const QString &folder, const net::Headers &headers,
-                         const std::function<void(int)> &progress);
+                         const std::function<void(int)> &progress,
+                         const std::function<void(qint64, qint64)> &bytes);
     outcome::Outcome writeInfo(int row, const QString &folder, const QString &stem, const QString &title,
                                const QByteArray &json);
     MediaOptions m_media;

@@ -31,6 +31,14 @@ namespace {
 // History keys of a post's files besides its video: "<aweme id>#<what>".
 QString fileKey(const QString &awemeId, const QString &what) { return awemeId + QLatin1Char('#') + what; }
 
+// The video of the 1080p play address, as the answer's play_addr gives it.
+media::SavedVideo playAddressVideo(const post::Post &post)
+{
+    const bool known = post.play.width > 0 || post.play.height > 0;
+    return media::SavedVideo{QStringLiteral("1080p"), known ? post.play.width : post.width,
+                             known ? post.play.height : post.height, 0};
+}
+
 } // namespace
 
 bool Downloader::takesPostPath(const post::Post &post) const
@@ -61,7 +69,8 @@ QString Downloader::stemFor(int row, const QString &title)
 }
 
 Downloader::FileResult Downloader::fetchFile(int row, const FileJob &job, const QString &folder,
-                                             const net::Headers &headers, const std::function<void(int)> &progress)
+                                             const net::Headers &headers, const std::function<void(int)> &progress,
+                                             const std::function<void(qint64, qint64)> &bytes)
 {
     FileResult out;
     // An image's extension is known for sure only from its bytes; its address names one to begin with.
@@ -84,17 +93,8 @@ Downloader::FileResult Downloader::fetchFile(int row, const FileJob &job, const 
         fromFallback = !job.fallbackUrl.isEmpty() && c == candidates.size() - 1;
         if (fromFallback)
             diag::out(QStringLiteral("最高画质地址均不可用，改用 1080p 播放地址"), row, job.fallbackUrl);
-        resume::TryRequest request;
-        request.url = candidates.at(c);
-        request.headers = headers;
-        request.partPath = partPath;
-        request.video = job.key.isEmpty() ? candidates.at(c) : job.key;
-        request.options = net::defaultOptions();
-        request.options.abort = &m_abort;
-        request.running = [this] { return is_running.load(); };
-        request.progress = progress;
-        request.delivered = [this] { flushProgress(); };
-        request.rangeAsked = [row, partPath](qint64 offset) { diag::out(QStringLiteral("继续下载"), row, partPath, offset); };
+        const resume::TryRequest request = requestFor(row, candidates.at(c), headers, partPath,
+                                                      job.key.isEmpty() ? candidates.at(c) : job.key, progress, bytes);
         tried = fetchWithRetries(row, request);
         if (tried.result.ok() || tried.result.kind == outcome::Kind::Stopped)
             break;
@@ -135,6 +135,7 @@ Downloader::FileResult Downloader::fetchFile(int row, const FileJob &job, const 
     releasePath(target);
     out.result = result;
     out.path = result.ok() ? target : QString();
+    out.size = size;
     out.fromFallback = fromFallback;
     return out;
 }
@@ -181,7 +182,8 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
 
         // The files the row stands for, in order.
         QList<FileJob> jobs;
-        QString qualityText;
+        // What the info file tells of the video: the entry saved.
+        media::SavedVideo saved;
         if (!images) {
             FileJob job;
             job.stem = stem;
@@ -194,12 +196,12 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
                 job.urls = gear.play.urls;
                 job.fallbackUrl = url;
                 job.expectedSize = gear.play.dataSize;
-                qualityText = gear.gearName;
+                saved = media::SavedVideo{gear.gearName, gear.play.width, gear.play.height, gear.bitRate};
                 diag::out(QStringLiteral("最高画质"), row, gear.gearName, gear.play.width, gear.play.height, gear.fps,
                           gear.bitRate, gear.h265 ? "H.265" : "H.264");
             } else {
                 job.urls = QStringList{url};
-                qualityText = QStringLiteral("1080p");
+                saved = playAddressVideo(post);
             }
             jobs << job;
         } else {
@@ -227,17 +229,27 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
             }
         }
 
+        // The row's bytes: those of its files already saved, then the
+        // file under way; its size is what is known so far (the saved files
+        // and the current one's announced size).
+        qint64 before = 0;
+        const auto rowBytes = [this, row, &before](qint64 written, qint64 total) {
+            setRowBytes(row, before + written, total >= 0 ? before + total : -1);
+        };
         // One percentage for the row over all its files.
         const int n = jobs.size();
         for (int j = 0; j < n && failure.ok(); ++j) {
             const auto progress = [this, row, j, n](int percentage) {
                 reportProgress(row, (j * 100 + std::clamp(percentage, 0, 100)) / n);
             };
-            const FileResult done = fetchFile(row, jobs.at(j), folder, headers, progress);
-            if (!done.result.ok())
+            const FileResult done = fetchFile(row, jobs.at(j), folder, headers, progress, rowBytes);
+            if (!done.result.ok()) {
                 failure = done.result;
-            else if (done.fromFallback)
-                qualityText = QStringLiteral("1080p");
+            } else {
+                before += done.size;
+                if (done.fromFallback)
+                    saved = playAddressVideo(post);
+            }
         }
         if (!is_running.load() && failure.ok())
             failure = outcome::Outcome::fail(outcome::Kind::Stopped, QStringLiteral("the download was stopped"));
@@ -251,9 +263,13 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
                 job.ext = ext;
                 job.key = key;
                 job.title = name;
-                const FileResult r = fetchFile(row, job, folder, headers, [](int) {});
-                if (!r.result.ok())
+                const FileResult r = fetchFile(row, job, folder, headers, [](int) {}, rowBytes);
+                if (!r.result.ok()) {
                     diag::out(what + QStringLiteral("保存失败"), row, outcome::diagnostic(r.result));
+                    setRowBytes(row, before, before);   // what it fetched is not kept
+                } else {
+                    before += r.size;
+                }
             };
             if (m_media.saveCover) {
                 if (post.coverUrls.isEmpty())
@@ -265,8 +281,7 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
                 extra(QStringLiteral("音乐"), post.musicUrls, QStringLiteral(".mp3"), fileKey(post.awemeId, QStringLiteral("music")));
             if (m_media.saveInfo) {
                 const outcome::Outcome r =
-                    writeInfo(row, folder, stem, name,
-                              media::postInfoJson(post, images ? QString() : qualityText, QDateTime::currentDateTime()));
+                    writeInfo(row, folder, stem, name, media::postInfoJson(post, saved, QDateTime::currentDateTime()));
                 if (!r.ok())
                     diag::out(QStringLiteral("作品信息保存失败"), row, outcome::diagnostic(r));
             }

@@ -15,8 +15,11 @@ QString isoWithOffset(const QDateTime &when)
            QStringLiteral("%1:%2").arg(a / 3600, 2, 10, QLatin1Char('0')).arg((a % 3600) / 60, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray postInfoJson(const post::Post &p, const QString &quality, const QDateTime &downloadedAt)
+QByteArray postInfoJson(const post::Post &p, const SavedVideo &saved, const QDateTime &downloadedAt)
 {
+    const bool video = !saved.quality.isEmpty();
+    const int width = video && (saved.width > 0 || saved.height > 0) ? saved.width : p.width;
+    const int height = video && (saved.width > 0 || saved.height > 0) ? saved.height : p.height;
     const QJsonObject info{
         {"aweme_id", p.awemeId},
         {"desc", p.desc},
@@ -28,10 +31,11 @@ QByteArray postInfoJson(const post::Post &p, const QString &quality, const QDate
                                    {"collect_count", double(p.counts.collect)},
                                    {"share_count", double(p.counts.share)}}},
         {"duration", double(p.duration)},
-        {"width", p.width},
-        {"height", p.height},
+        {"width", width},
+        {"height", height},
+        {"bit_rate", saved.bitRate > 0 ? QJsonValue(double(saved.bitRate)) : QJsonValue()},
         {"url", p.webAddress},
-        {"quality", quality},
+        {"quality", saved.quality},
         {"downloaded_at", isoWithOffset(downloadedAt.toLocalTime())},
     };
     return QJsonDocument(info).toJson(QJsonDocument::Indented);

@@ -52,8 +52,11 @@ void encoding(const QString &address)
     require(url.isValid(), "the service address is a valid URL", service);
     require(url.host() == QLatin1String("127.0.0.1") && url.path() == QLatin1String("/crux"),
             "the address cannot change host or path", service);
-    require(url.query(QUrl::FullyEncoded) == QLatin1String("batch_Url=") + QString::fromLatin1(enc),
+    // The service gets the address without its msToken parameters, as one value.
+    const QString sent = signing::withoutMsToken(address);
+    require(url.query(QUrl::FullyEncoded) == QLatin1String("batch_Url=") + QString::fromLatin1(signing::percentEncode(sent)),
             "the address is one query value", service);
+    require(signing::withoutMsToken(sent) == sent, "no msToken is left to take out", sent);
 }
 
 bool base64UrlPart(const QByteArray &part)

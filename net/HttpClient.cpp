@@ -390,6 +390,10 @@ Response perform(const QString &url, const Headers &headers, const QByteArray *p
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // A Cookie (or Authorization) header given here goes to the first
+    // request's host only: a redirect to another host, port or scheme gets
+    // none (libcurl 7.83 and later; CURLOPT_PROTOCOLS_STR below needs 7.85).
+    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -2,6 +2,7 @@
 // The one HTTP client of the program: small, blocking, over libcurl.
 //
 // - redirects followed (at most 20, http/https only), the final address kept;
+//   a Cookie header is never carried to another host, port or scheme;
 // - TLS always verified against the system's CAs plus the profile's extra CA file;
 // - proxies from the standard environment variables;
 // - a connect time-out and a stall time-out so that no request hangs forever;

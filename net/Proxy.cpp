@@ -46,6 +46,46 @@ std::optional<QString> proxyProblem(const QString &proxy)
     return problem;
 }
 
+namespace {
+// Where the password of scheme://user:password@host:port lies: its start and
+// length; false when there is none.
+bool passwordSpan(const QString &proxy, int *start, int *length)
+{
+    const int scheme = proxy.indexOf(QStringLiteral("://"));
+    const int from = scheme < 0 ? 0 : scheme + 3;
+    const int at = proxy.lastIndexOf(QLatin1Char('@'));
+    if (at < from)
+        return false;
+    const int colon = proxy.indexOf(QLatin1Char(':'), from);
+    if (colon < 0 || colon > at || colon + 1 == at)
+        return false;
+    *start = colon + 1;
+    *length = at - colon - 1;
+    return true;
+}
+} // namespace
+
+QString maskedProxy(const QString &proxy)
+{
+    int start = 0;
+    int length = 0;
+    if (!passwordSpan(proxy, &start, &length))
+        return proxy;
+    return proxy.left(start) + kMaskedPassword + proxy.mid(start + length);
+}
+
+QString unmaskedProxy(const QString &shown, const QString &current)
+{
+    int start = 0;
+    int length = 0;
+    int oldStart = 0;
+    int oldLength = 0;
+    if (!passwordSpan(shown, &start, &length) || shown.mid(start, length) != kMaskedPassword ||
+        !passwordSpan(current, &oldStart, &oldLength))
+        return shown;
+    return shown.left(start) + current.mid(oldStart, oldLength) + shown.mid(start + length);
+}
+
 ProxyCheck checkProxy(const QString &proxy, const QString &webHost, Options options)
 {
     ProxyCheck check;

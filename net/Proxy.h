@@ -13,6 +13,18 @@ namespace net {
 // a host, a port, optional user:password, nothing after the port.
 std::optional<QString> proxyProblem(const QString &proxy);
 
+// What stands for a proxy password in the settings field.
+inline const QString kMaskedPassword = QStringLiteral("••••");
+
+// The proxy address as the settings field shows it: the password, when there
+// is one, as kMaskedPassword ("http://user:••••@host:port"); the rest as written.
+QString maskedProxy(const QString &proxy);
+
+// The address the user meant by what the field holds after an edit: a
+// password still shown as kMaskedPassword is the password of the address in
+// force (current); anything else is taken as typed.
+QString unmaskedProxy(const QString &shown, const QString &current);
+
 struct ProxyCheck {
     bool ok = false;
     qint64 ms = 0;              // the request's time when it worked

@@ -371,7 +371,7 @@ QList<Cookie> platformOnly(const QList<Cookie> &list, const QString &webHost, qi
     QHash<QString, int> at;
     const auto lasts = [](const Cookie &c) { return c.expires > 0 ? c.expires : 0; };
     for (const Cookie &c : list) {
-        if (!isCookieName(c.name) || !isCookieValue(c.value) || !cookies::isPlatformDomain(webHost, c.domain))
+        if (!isCookieName(c.name) || !isCookieValue(c.value) || !cookies::sentToWebHost(webHost, c))
             continue;
         if (c.expires > 0 && c.expires <= now)
             continue;

@@ -63,9 +63,10 @@ bool isCookieName(const QString &name);
 // new key) and no ";" (it would end the pair).
 bool isCookieValue(const QString &value);
 
-// The platform's cookies of a browser's store: domain of the platform, name
-// and value usable, unexpired at now, one per name (the one that lasts longest; a cookie that
-// ends with the session last), in the order they came.
+// The platform's cookies of a browser's store: those a browser sends to the
+// web host (cookies::sentToWebHost; not another subdomain's own), name and
+// value usable, unexpired at now, one per name (the one that lasts longest; a
+// cookie that ends with the session last), in the order they came.
 QList<Cookie> platformOnly(const QList<Cookie> &list, const QString &webHost, qint64 now);
 
 } // namespace cookietext

@@ -50,6 +50,23 @@ QList<QPair<QString, QString>> profiles(const QString &iniText, const QString &r
     return out;
 }
 
+bool isDefaultOrigin(const QString &originAttributes)
+{
+    QString text = originAttributes.trimmed();
+    if (text.startsWith(QLatin1Char('^')))
+        text.remove(0, 1);
+    for (const QString &pair : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? pair : pair.left(eq);
+        const QString value = eq < 0 ? QString() : pair.mid(eq + 1);
+        if (key == QLatin1String("partitionKey"))
+            return false;
+        if (key == QLatin1String("userContextId") && value != QLatin1String("0"))
+            return false;
+    }
+    return true;
+}
+
 BrowserCookieRead read(const QString &cookiesPath, const QString &webHost, qint64 now)
 {
     BrowserCookieRead r;
@@ -81,8 +98,10 @@ BrowserCookieRead read(const QString &cookiesPath, const QString &webHost, qint6
             }
             while (q.next()) {
                 // A partitioned cookie was set under another site and is
-                // never sent to the platform's own pages.
-                if (origin >= 0 && q.value(origin).toString().contains(QLatin1String("partitionKey=")))
+                // never sent to the platform's own pages; a container tab's
+                // cookie belongs to another identity of the browser (perhaps
+                // another account). Only the default container's are taken.
+                if (origin >= 0 && !isDefaultOrigin(q.value(origin).toString()))
                     continue;
                 Cookie c;
                 c.domain = q.value(host).toString();

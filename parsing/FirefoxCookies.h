@@ -17,8 +17,14 @@ qint64 toUnixSeconds(qint64 expiry, int userVersion);
 // taken below root, in the file's order.
 QList<QPair<QString, QString>> profiles(const QString &iniText, const QString &root);
 
+// Whether a moz_cookies.originAttributes text ("^userContextId=2&...") is
+// the default container's, unpartitioned: the cookies the browser sends to
+// the platform's pages in an ordinary tab.
+bool isDefaultOrigin(const QString &originAttributes);
+
 // Reads a cookies.sqlite (a copy of it with its -wal, in a private temporary
-// folder: the browser holds it locked) and returns the platform's cookies.
+// folder: the browser holds it locked) and returns the platform's cookies of
+// the default container (isDefaultOrigin).
 BrowserCookieRead read(const QString &cookiesPath, const QString &webHost, qint64 now);
 
 } // namespace firefox

@@ -139,8 +139,10 @@ outcome::Outcome checkSigner(const Profile &p, const std::atomic<bool> *abort)
         signing::exchangeClaims(p.claimKey, p.claimUsername, QDateTime::currentSecsSinceEpoch());
     const QString token = signing::generateToken(claims, p.signingKey);
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("token"), token}}).toJson(QJsonDocument::Compact);
-    // Any address of the platform will do: the one of the login check.
-    const QString address = signing::serviceAddress(p.makerHost, platform::loginCheckAddress(p));
+    // Any address of the platform will do: the one of the login check, but
+    // without its msToken (the account's token never goes to the service).
+    const QString address =
+        signing::serviceAddress(p.makerHost, signing::withoutMsToken(platform::loginCheckAddress(p)));
     const net::Response r =
         net::postJson(address, body, {{"Content-Type", "application/json"}}, optionsFor(p, abort));
     if (!r.ok)

@@ -11,6 +11,13 @@
 
 namespace secretservice {
 
+int chooseItem(const QList<QByteArray> &labels, const QByteArray &wanted)
+{
+    if (wanted.isEmpty())
+        return -1;
+    return labels.indexOf(wanted);
+}
+
 #ifdef REELWICK_HAVE_LIBSECRET
 namespace {
 
@@ -72,10 +79,9 @@ const Api &api()
     return a;
 }
 
-// The password of the first item of a search whose label is label (any item
-// when anyLabel), or nothing.
+// The password of the item of a search that chooseItem picks for label, or nothing.
 std::optional<QByteArray> search(const Api &a, SecretService *service, const QByteArray &application,
-                                 const QByteArray &label, bool anyLabel)
+                                 const QByteArray &label)
 {
     GHashTable *attributes = a.hashNew(a.strHash, a.strEqual);
     if (!application.isEmpty())
@@ -86,23 +92,26 @@ std::optional<QByteArray> search(const Api &a, SecretService *service, const QBy
     a.hashUnref(attributes);
     if (error)
         a.errorFree(error);
-    std::optional<QByteArray> found;
+    QList<QByteArray> labels;
     for (GList *it = items; it; it = it->next) {
+        gchar *itemLabel = a.label(static_cast<SecretItem *>(it->data));
+        labels << QByteArray(itemLabel ? itemLabel : "");
+        a.free(itemLabel);
+    }
+    const int chosen = chooseItem(labels, label);
+    std::optional<QByteArray> found;
+    int index = 0;
+    for (GList *it = items; it; it = it->next, ++index) {
         auto *item = static_cast<SecretItem *>(it->data);
-        if (!found) {
-            gchar *itemLabel = a.label(item);
-            const bool match = anyLabel || (itemLabel && label == itemLabel);
-            a.free(itemLabel);
-            if (match) {
-                GError *loadError = nullptr;
-                if (!a.loadSecret(item, nullptr, &loadError) && loadError)
-                    a.errorFree(loadError);
-                if (SecretValue *value = a.secret(item)) {
-                    gsize length = 0;
-                    const gchar *bytes = a.valueGet(value, &length);
-                    found = QByteArray(bytes, int(length));
-                    a.valueUnref(value);
-                }
+        if (index == chosen) {
+            GError *loadError = nullptr;
+            if (!a.loadSecret(item, nullptr, &loadError) && loadError)
+                a.errorFree(loadError);
+            if (SecretValue *value = a.secret(item)) {
+                gsize length = 0;
+                const gchar *bytes = a.valueGet(value, &length);
+                found = QByteArray(bytes, int(length));
+                a.valueUnref(value);
             }
         }
         a.objectUnref(item);
@@ -130,11 +139,11 @@ std::optional<QByteArray> password(const QString &label, const QString &applicat
         return std::nullopt;
     }
     const QByteArray wantedLabel = label.toUtf8();
-    std::optional<QByteArray> found = search(a, service, application.toUtf8(), wantedLabel, false);
+    // The browser's own item only: by its application and label, else by
+    // its label among all items. Never another item of any label.
+    std::optional<QByteArray> found = search(a, service, application.toUtf8(), wantedLabel);
     if (!found)
-        found = search(a, service, application.toUtf8(), wantedLabel, true);
-    if (!found)
-        found = search(a, service, QByteArray(), wantedLabel, false);
+        found = search(a, service, QByteArray(), wantedLabel);
     a.objectUnref(service);
     if (!found)
         *problem = QStringLiteral("Secret Service 中没有“") + label + QStringLiteral("”");

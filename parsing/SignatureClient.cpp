@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QStringList>
+#include <QUrl>
 
 namespace signing {
 
@@ -102,10 +104,30 @@ Claims exchangeClaims(qint64 claimKey, const QString &username, qint64 nowSecs)
             {QStringLiteral("exp"), QVariant::fromValue(nowSecs + kTokenLifetimeSecs)}};
 }
 
+QString withoutMsToken(const QString &address)
+{
+    const int query = address.indexOf(QLatin1Char('?'));
+    if (query < 0)
+        return address;
+    int end = address.indexOf(QLatin1Char('#'), query);
+    if (end < 0)
+        end = address.size();
+    const QStringList items = address.mid(query + 1, end - query - 1).split(QLatin1Char('&'));
+    QStringList kept;
+    for (const QString &item : items) {
+        const QString name = item.left(item.indexOf(QLatin1Char('=')) < 0 ? item.size() : item.indexOf(QLatin1Char('=')));
+        const QString decoded = QUrl::fromPercentEncoding(name.toUtf8()).trimmed();
+        if (decoded.compare(QLatin1String("msToken"), Qt::CaseInsensitive) != 0)
+            kept << item;
+    }
+    return address.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&'))) +
+           address.mid(end);
+}
+
 QString serviceAddress(const QString &makerHost, const QString &address)
 {
     return QStringLiteral("http://") + makerHost + QStringLiteral("/crux?batch_Url=") +
-           QString::fromLatin1(percentEncode(address));
+           QString::fromLatin1(percentEncode(withoutMsToken(address)));
 }
 
 } // namespace signing

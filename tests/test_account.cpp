@@ -458,6 +458,22 @@ private slots:
         QVERIFY(!w->account->check);
     }
 
+    // The token of the detail request belongs to the cookie it came with: a
+    // new cookie without msToken leaves no token of the previous account.
+    void newCookieWithoutTokenLeavesNoOldToken()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.path() + u("/profile.ini");
+        QVERIFY(writeFile(path, "[platform]\ncookie_detail = sessionid=old; msToken=previousAccountToken\n"
+                                "ms_token = previousAccountToken\n"));
+        QVERIFY(profilefile::storeCookie(path, u("sessionid=new; ttwid=1.t")));
+        QVERIFY(!QString::fromUtf8(readAll(path)).contains(u("previousAccountToken")));
+        QCOMPARE(Profile::load(path).msToken, QString());
+        QCOMPARE(Profile::current().msToken, QString());
+        QVERIFY(profilefile::storeCookie(path, u("sessionid=new; msToken=newOne")));
+        QCOMPARE(Profile::current().msToken, u("newOne"));
+    }
+
     // A value with a line break would end its line of the profile file and
     // start a key of its own: such a cookie is refused and the file stays.
     void lineBreakNeverReachesTheFile()

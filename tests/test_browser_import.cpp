@@ -15,6 +15,7 @@
 #include "parsing/ChromiumCookies.h"
 #include "parsing/FirefoxCookies.h"
 #include "parsing/PlatformProfile.h"
+#include "parsing/SecretService.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -190,6 +191,13 @@ class BrowserImportTest : public QObject {
                                   "isHttpOnly) VALUES ('^partitionKey=%28https%2Cexample.com%29', 'sessionid', "
                                   "'partitioned', '.douyin.com', '/', %1, 1, 1)")
                                    .arg(ms + 5000)));
+        // kept in a container tab (another identity, maybe another account):
+        // only the default container's cookies are the browser's own
+        QVERIFY(exec(firefoxDb, u("INSERT INTO moz_cookies(originAttributes, name, value, host, path, expiry, isSecure, "
+                                  "isHttpOnly) VALUES ('^userContextId=2', 'msToken', 'containerToken', '.douyin.com', '/', "
+                                  "%1, 1, 1), ('^userContextId=3&firstPartyDomain=douyin.com', 'sessionid_ss', "
+                                  "'containerSession', 'www.douyin.com', '/', %1, 1, 1)")
+                                   .arg(ms + 2000)));
         QVERIFY(exec(firefoxDb, u("PRAGMA wal_checkpoint(TRUNCATE)")));
         QVERIFY(exec(firefoxDb, u("PRAGMA locking_mode=EXCLUSIVE")));
         QVERIFY(exec(firefoxDb, u("INSERT INTO moz_cookies(name, value, host, path, expiry, isSecure, isHttpOnly) "
@@ -315,6 +323,26 @@ private slots:
                                      u("Google Chrome | Person 1 | .config/google-chrome/Default/Network/Cookies | Chrome Safe Storage"),
                                      u("Chromium | Default | .config/chromium/Default/Cookies | Chromium Safe Storage"),
                                      u("Brave | Profile 1 | .config/BraveSoftware/Brave-Browser/Profile 1/Cookies | Brave Safe Storage")}));
+    }
+
+    // The keyring's item is the browser's own, by its label, or none: never
+    // the first secret of another label (another program's password).
+    void keyringItemByLabelOnly_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("labels");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("the browser's item") << QList<QByteArray>{"Chromium Safe Storage Control", "Chrome Safe Storage"} << 1;
+        QTest::newRow("only others") << QList<QByteArray>{"Chrome Safe Storage Control", "GitHub token", ""} << -1;
+        QTest::newRow("nothing found") << QList<QByteArray>{} << -1;
+        QTest::newRow("two: the first") << QList<QByteArray>{"Chrome Safe Storage", "Chrome Safe Storage"} << 0;
+        QTest::newRow("other case is another label") << QList<QByteArray>{"chrome safe storage"} << -1;
+    }
+    void keyringItemByLabelOnly()
+    {
+        QFETCH(QList<QByteArray>, labels);
+        QFETCH(int, chosen);
+        QCOMPARE(secretservice::chooseItem(labels, "Chrome Safe Storage"), chosen);
+        QCOMPARE(secretservice::chooseItem(labels, QByteArray()), -1);
     }
 
     // The newest Firefox cookie is only in the -wal: a copy without it misses it.

@@ -133,6 +133,19 @@ private slots:
                  1);
     }
 
+    // A cookie another subdomain set for itself is not the web host's: it
+    // is not taken, and never replaces the web host's own of the same name,
+    // however long it lasts.
+    void otherSubdomainsCookiesAreNotTaken()
+    {
+        const QString txt = u("www.douyin.com\tFALSE\t/\tTRUE\t1900000000\tsessionid\tmine\n"
+                              "passport.douyin.com\tFALSE\t/\tTRUE\t1990000000\tsessionid\ttheirs\n"
+                              "sso.douyin.com\tFALSE\t/\tTRUE\t1990000000\tpassport_assist_user\tp\n"
+                              ".sso.douyin.com\tTRUE\t/\tTRUE\t1990000000\tttwid\tsub\n"
+                              ".douyin.com\tTRUE\t/\tTRUE\t1900000000\tttwid\tsite\n");
+        QCOMPARE(cookies::header(cookietext::parse(txt, kHost, kNow)), u("sessionid=mine; ttwid=site"));
+    }
+
     // The dialog lists names, never values, says what is missing, and takes a file.
     void dialog()
     {
@@ -145,6 +158,17 @@ private slots:
             QVERIFY(!d.names->topLevelItem(i)->text(1).contains(u("secretValue")));
         QCOMPARE(d.missing->text(), u("缺少：msToken、odin_tt、passport_csrf_token"));
         QVERIFY(d.saveButton->isEnabled());
+        // Once read, the pasted values leave the screen; what was read stays.
+        QTRY_VERIFY(d.text->toPlainText().isEmpty());
+        QCOMPARE(d.fileLabel->text(), u("已读取粘贴的内容（不再显示）"));
+        QCOMPARE(cookies::header(d.cookies()), u("sessionid=secretValue1; ttwid=secretValue2"));
+        QCOMPARE(d.names->topLevelItemCount(), 2);
+        QVERIFY(d.saveButton->isEnabled());
+        // Typed by hand, one character at a time, the text stays as typed.
+        QTest::keyClicks(d.text, u("a=1"));
+        QCoreApplication::processEvents();   // a clearing it might queue has run
+        QCOMPARE(d.text->toPlainText(), u("a=1"));
+        QCOMPARE(cookies::header(d.cookies()), u("a=1"));
 
         const QString file = dir.filePath(u("cookies.txt"));
         QVERIFY(writeFile(file, kCookiesTxt.toUtf8()));

@@ -475,6 +475,31 @@ private slots:
         QVERIFY(running > 0);
     }
 
+    // A row on the post path (an image post: several files) shows its bytes
+    // as a video's row does: the size tooltip, speed and time left.
+    void postPathRowShowsItsBytes()
+    {
+        post::Post images;
+        images.awemeId = QStringLiteral("7300000000000000077");
+        images.kind = post::Kind::Images;
+        for (const QString &address : {url("/held/100?i=1"), url("/held/100?i=2")}) {
+            post::Image image;
+            image.urls = QStringList{address};
+            images.images << image;
+        }
+        w->add_row({".", "images", url("/note/7300000000000000077"), "作者", "未下载"}, w->tableWidget, images);
+        box(w->tableWidget, 0)->setChecked(true);
+        w->Download_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->tableWidget->item(0, 4)->toolTip().contains(QStringLiteral(" / 100.0 KB · ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QRegularExpression(QStringLiteral("^下载中 0/1 · \\d+(\\.\\d)? (B|KB|MB)/s · 剩余约 "))
+                .match(w->label_3->text()).hasMatch(),
+            10000);
+        hold.open();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 0）"), 20000);
+        QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("下载完成"));
+    }
+
     void statusTexts_data()
     {
         QTest::addColumn<int>("ended");

@@ -1,8 +1,10 @@
 // The download worker against a local HTTPS server: streaming with progress,
 // naming and folders, failures that keep no file and never damage an earlier
 // one, time-outs, stop, and the moment the task list counts as complete.
+#include "base/Cookie.h"
 #include "base/Profile.h"
 #include "base/diag.h"
+#include "download/DownloadRequest.h"
 #include "download/Downloader.h"
 #include "download/FilePlacement.h"
 #include "download/History.h"
@@ -67,6 +69,8 @@ class DownloaderTest : public QObject {
     Q_OBJECT
     FakeServer tls;
     FakeServer keepAlive;  // keeps connections open between requests, as real servers do
+    FakeServer plainMedia{FakeServer::Scheme::Http};   // a media host over plain http
+    FakeServer otherMedia;                              // a media host on another address, over https
     ReleaseGate release;
     ReleaseGate pace;  // shut for good: the paced video keeps its pace
     std::atomic<int> active{0};
@@ -127,6 +131,16 @@ private slots:
             });
         });
         // A body without content-length.
+        // Sends the client on to the address in "to".
+        s.Get("/redirect", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_redirect(req.get_param_value("to"));
+        });
+        for (FakeServer *media : {&plainMedia, &otherMedia}) {
+            media->server().Get(R"(/v/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+                res.set_content(body(std::stoul(req.matches[1].str())), "video/mp4");
+            });
+            media->start();
+        }
         s.Get(R"(/nolen/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
             const size_t n = std::stoul(req.matches[1].str());
             res.set_chunked_content_provider("video/mp4", [n](size_t offset, httplib::DataSink &sink) {
@@ -190,6 +204,8 @@ private slots:
         release.open();
         tls.stop();
         keepAlive.stop();
+        plainMedia.stop();
+        otherMedia.stop();
     }
 
     void init()
@@ -232,6 +248,122 @@ private slots:
         const int at = cap.indexOf("/mytitle");
         QVERIFY(at >= 0);
         QCOMPARE(cap.lines().mid(at, 4), QStringList({"/mytitle", "开始创建子文件夹", save(), "子文件夹创建测试"}));
+    }
+
+    // The account's cookie goes to the web host over HTTPS only: a media
+    // host on another address, another name of the same server, plain http
+    // and the far end of a redirect get the download headers without it, on
+    // the video path and on the post path alike. The post path reports its
+    // files' bytes as the video path does.
+    void cookieOnlyToTheWebHostAndBytesOnBothPaths()
+    {
+        const net::Headers headers = platform::downloadHeaders(Profile::current());
+        const QByteArray cookie = Profile::current().cookieAuthor.toUtf8();
+        QVERIFY(!cookie.isEmpty());
+        const QString plain = plainMedia.baseUrl();
+        const QString other = otherMedia.baseUrl();
+        const QString otherName = QStringLiteral("https://") + tls.localhostHost();
+        post::Post images;
+        images.awemeId = QStringLiteral("7300000000000000099");
+        images.kind = post::Kind::Images;
+        for (const QString &address : {other + QStringLiteral("/v/2000"), otherName + QStringLiteral("/v/2001"),
+                                       plain + QStringLiteral("/v/2002")}) {
+            post::Image image;
+            image.urls = QStringList{address};
+            images.images << image;
+        }
+        images.images[1].liveUrls = QStringList{plain + QStringLiteral("/v/2003")};
+        images.coverUrls = QStringList{plain + QStringLiteral("/v/300")};
+        images.musicUrls = QStringList{other + QStringLiteral("/v/400")};
+        const qint64 postBytes = 2000 + 2001 + 2002 + 2003 + 300 + 400;
+
+        SelectionList list{{0, url(QStringLiteral("/v/1000")), QStringLiteral("web host"), QStringLiteral("a")},
+                           {1, plain + QStringLiteral("/v/1001"), QStringLiteral("plain"), QStringLiteral("a")},
+                           {2, url(QStringLiteral("/redirect?to=")) + QUrl::toPercentEncoding(plain + QStringLiteral("/v/1002")),
+                            QStringLiteral("redirected"), QStringLiteral("a")}};
+        SelectionEntry post{3, url(QStringLiteral("/note/7300000000000000099")), QStringLiteral("image post"),
+                            QStringLiteral("a")};
+        post.post = images;
+        list << post;
+        plainMedia.clearRequests();
+        otherMedia.clearRequests();
+        auto d = make(list);
+        MediaOptions media;
+        media.saveCover = true;
+        media.saveMusic = true;
+        d->setMediaOptions(media);
+        Recorder r(d.get());
+        runToEnd(*d, r, 4);
+        QCOMPARE(r.errors, QList<int>{});
+
+        const auto withoutCookie = [&](const RecordedRequest &req) {
+            QVERIFY2(req.header("Cookie").isEmpty(), qPrintable(req.target));
+            for (const auto &h : headers)
+                if (h.first != "Cookie")
+                    QCOMPARE(req.header(h.first), h.second);
+        };
+        QCOMPARE(plainMedia.requests().size(), 5);   // 1001, 1002 (redirected), 2002, 2003 (live photo), 300 (cover)
+        QCOMPARE(otherMedia.requests().size(), 2);   // 2000, 400 (music)
+        for (const RecordedRequest &req : plainMedia.requests() + otherMedia.requests())
+            withoutCookie(req);
+        int webHost = 0;
+        int otherHost = 0;
+        for (const RecordedRequest &req : tls.requests()) {
+            if (req.header("Host").startsWith("localhost")) {
+                withoutCookie(req);
+                ++otherHost;
+            } else {
+                QCOMPARE(req.header("Cookie"), cookie);
+                ++webHost;
+            }
+        }
+        QCOMPARE(webHost, 2);     // /v/1000 and /redirect
+        QCOMPARE(otherHost, 1);   // /v/2001
+
+        qint64 done = 0;
+        qint64 total = 0;
+        QVERIFY(d->rowBytes(0, &done, &total));
+        QCOMPARE(done, qint64(1000));
+        QVERIFY(d->rowBytes(3, &done, &total));
+        QCOMPARE(done, postBytes);
+        QCOMPARE(total, postBytes);
+    }
+
+    // Where the account's cookie goes, by address.
+    void cookieRule_data()
+    {
+        QTest::addColumn<QString>("webHost");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("goes");
+        const QString web = QStringLiteral("www.douyin.com");
+        QTest::newRow("web host") << web << QStringLiteral("https://www.douyin.com/aweme/v1/play/?video_id=1") << true;
+        QTest::newRow("web host, other case, port 443") << web << QStringLiteral("https://WWW.Douyin.com:443/x") << true;
+        QTest::newRow("web host over http") << web << QStringLiteral("http://www.douyin.com/x") << false;
+        QTest::newRow("web host, another port") << web << QStringLiteral("https://www.douyin.com:8443/x") << false;
+        QTest::newRow("a host of the site") << web << QStringLiteral("https://sso.douyin.com/x") << true;
+        QTest::newRow("the site itself") << web << QStringLiteral("https://douyin.com/x") << true;
+        QTest::newRow("CDN of another site") << web << QStringLiteral("https://v3-web.douyinvod.com/x.mp4") << false;
+        QTest::newRow("image CDN") << web << QStringLiteral("https://p3-pc-sign.douyinpic.com/a.webp") << false;
+        QTest::newRow("a name ending like the site") << web << QStringLiteral("https://evildouyin.com/x") << false;
+        QTest::newRow("the site as a subdomain") << web << QStringLiteral("https://douyin.com.evil.test/x") << false;
+        QTest::newRow("credentials in the address") << web << QStringLiteral("https://a@evil.test/x") << false;
+        QTest::newRow("not an address") << web << QStringLiteral("www.douyin.com/x") << false;
+        const QString local = QStringLiteral("127.0.0.1:4431");
+        QTest::newRow("address web host") << local << QStringLiteral("https://127.0.0.1:4431/v") << true;
+        QTest::newRow("address, another port") << local << QStringLiteral("https://127.0.0.1:4432/v") << false;
+        QTest::newRow("address, another name") << local << QStringLiteral("https://localhost:4431/v") << false;
+        QTest::newRow("address over http") << local << QStringLiteral("http://127.0.0.1:4431/v") << false;
+    }
+    void cookieRule()
+    {
+        QFETCH(QString, webHost);
+        QFETCH(QString, address);
+        QFETCH(bool, goes);
+        QCOMPARE(cookies::goesWithRequest(webHost, address), goes);
+        const net::Headers all{{"User-Agent", "ua"}, {"Cookie", "sessionid=s"}, {"Referer", "r"}};
+        const net::Headers sent = fetch::headersFor(all, webHost, address);
+        const net::Headers withoutCookie{{"User-Agent", "ua"}, {"Referer", "r"}};
+        QCOMPARE(sent, goes ? all : withoutCookie);
     }
 
     void failuresKeepNoFile_data()

@@ -36,6 +36,7 @@ private slots:
         s.Get("/r2", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/hello?x=1"); });
         s.Get("/loop", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/loop"); });
         s.Get("/ftp", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("ftp://127.0.0.1/x"); });
+        s.Get("/to", [](const httplib::Request &req, httplib::Response &res) { res.set_redirect(req.get_param_value("u")); });
         s.Get("/big", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(std::string(5000, 'x'), "application/octet-stream");
         });
@@ -87,6 +88,34 @@ private slots:
         QCOMPARE(r.finalUrl, tls.baseUrl() + "/hello?x=1");
         QVERIFY(!net::get(tls.baseUrl() + "/loop", {}, opts()).ok);
         QVERIFY(!net::get(tls.baseUrl() + "/ftp", {}, opts()).ok);
+    }
+
+    // The Cookie header follows a redirect within the host only; another
+    // name, another port or plain http gets the other headers without it.
+    void cookieStaysWithItsHost()
+    {
+        FakeServer plain(FakeServer::Scheme::Http);
+        FakeServer other;
+        for (FakeServer *s : {&plain, &other})
+            s->server().Get("/hello", [](const httplib::Request &, httplib::Response &res) { res.set_content("hi", "text/plain"); });
+        plain.start();
+        other.start();
+        const QList<QPair<QString, FakeServer *>> targets{{QStringLiteral("/hello"), &tls},
+                                                          {QStringLiteral("https://") + tls.localhostHost() + "/hello", &tls},
+                                                          {other.baseUrl() + "/hello", &other},
+                                                          {plain.baseUrl() + "/hello", &plain}};
+        for (int i = 0; i < targets.size(); ++i) {
+            tls.clearRequests();
+            const net::Response r = net::get(tls.baseUrl() + "/to?u=" + QUrl::toPercentEncoding(targets[i].first),
+                                             {{"User-Agent", "ua"}, {"Cookie", "sessionid=s"}}, opts(15000));
+            QVERIFY2(r.ok, qPrintable(r.error));
+            const RecordedRequest last = targets[i].second->requestsTo("/hello").value(0);
+            QCOMPARE(tls.requestsTo("/to").value(0).header("Cookie"), QByteArray("sessionid=s"));
+            QCOMPARE(last.header("User-Agent"), QByteArray("ua"));
+            QCOMPARE(last.header("Cookie"), i == 0 ? QByteArray("sessionid=s") : QByteArray());
+        }
+        plain.stop();
+        other.stop();
     }
 
     void sendsExactlyTheGivenHeaders()

@@ -324,10 +324,14 @@ private slots:
         QTest::addColumn<int>("quality");
         QTest::addColumn<bool>("h265");
         QTest::addColumn<QString>("fetched");   // the media name, or "" for the 1080p play address
-        QTest::newRow("4K post, compatible") << k4kPost << 0 << true << QString();
-        QTest::newRow("4K post, highest, no H.265: 1080p at 60 FPS") << k4kPost << 1 << false << u("4k-1080-60");
-        QTest::newRow("4K post, highest, H.265 allowed: 2160x3840") << k4kPost << 1 << true << u("4k-2160");
-        QTest::newRow("H.264 post, highest") << kH264Post << 1 << true << u("h264-1080");
+        // What the info file says of the video saved: "quality width height bit_rate".
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("4K post, compatible") << k4kPost << 0 << true << QString() << u("1080p 1080 1920 null");
+        QTest::newRow("4K post, highest, no H.265: 1080p at 60 FPS")
+            << k4kPost << 1 << false << u("4k-1080-60") << u("normal_1080_1 1080 1920 2100000");
+        QTest::newRow("4K post, highest, H.265 allowed: 2160x3840")
+            << k4kPost << 1 << true << u("4k-2160") << u("adapt_2160_1 2160 3840 9000000");
+        QTest::newRow("H.264 post, highest") << kH264Post << 1 << true << u("h264-1080") << u("normal_1080_0 1080 1920 2000000");
     }
     void qualityPicksTheEntry()
     {
@@ -335,7 +339,8 @@ private slots:
         QFETCH(int, quality);
         QFETCH(bool, h265);
         QFETCH(QString, fetched);
-        openWindow();
+        QFETCH(QString, saved);
+        openWindow("[SERVER]\nSaveInfo=True\n");
         w->media_group->quality_comboBox->setCurrentIndex(quality);
         w->media_group->h265_checkBox->setChecked(h265);
         parseSingle(awemeId);
@@ -343,11 +348,18 @@ private slots:
         download(w->tableWidget, {0});
         QCOMPARE(status(w->tableWidget, 0), u("下载完成"));
         const QString title = naming::cleanTitle(w->tableWidget->item(0, 1)->text());
-        QCOMPARE(filesBelow(save()), QStringList{title + u(".mp4")});
+        QCOMPARE(filesBelow(save()), (QStringList{title + u(".json"), title + u(".mp4")}));
         const QString videoId = Reelwick::rowPost(w->tableWidget, 0).videoId;
         QCOMPARE(readAll(save() + u("/") + title + u(".mp4")),
                  fetched.isEmpty() ? FakeMediaPlatform::playBody(videoId) : mediaBody(fetched));
         QCOMPARE(fake.mediaRequests(), fetched.isEmpty() ? QStringList() : QStringList{fetched});
+        // The info file describes the file saved, not the post's first video.
+        const QJsonObject info = QJsonDocument::fromJson(readAll(save() + u("/") + title + u(".json"))).object();
+        const QJsonValue bitRate = info.value("bit_rate");
+        QCOMPARE(info.value("quality").toString() + u(" ") + QString::number(info.value("width").toInt()) + u(" ") +
+                     QString::number(info.value("height").toInt()) + u(" ") +
+                     (bitRate.isNull() ? u("null") : QString::number(qint64(bitRate.toDouble()))),
+                 saved);
     }
 
     // Addresses that expired (403) are tried in order, then the 1080p play

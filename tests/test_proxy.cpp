@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 class ProxyTest : public QObject {
     Q_OBJECT
@@ -26,6 +27,20 @@ class ProxyTest : public QObject {
     FakeProxy socksProxy{FakeProxy::Kind::Socks5};
 
     FakeProxy &proxyOf(const QString &scheme) { return scheme == QLatin1String("http") ? httpProxy : socksProxy; }
+
+    static QString profileFile(const TestAppDir &dir) { return dir.path() + QStringLiteral("/config_setting/profile.ini"); }
+    static QString readText(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The proxy the profile file holds.
+    static QString storedProxy(const TestAppDir &dir) { return Profile::load(profileFile(dir)).proxy; }
+    static int profileMode(const TestAppDir &dir)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(profileFile(dir)).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
 
 private slots:
     void initTestCase()
@@ -130,6 +145,82 @@ private slots:
         QCOMPARE(!net::proxyProblem(value).has_value(), taken);
     }
 
+    // The proxy's password is shown masked; one left masked while the rest
+    // is edited stays the one in force.
+    void maskedInTheField_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user and password") << QStringLiteral("http://alice:s3cret@proxy.test:3128")
+                                           << QStringLiteral("http://alice:••••@proxy.test:3128");
+        QTest::newRow("encoded, with @ and :") << QStringLiteral("socks5h://u:p%40ss:w@nas.local:1080")
+                                               << QStringLiteral("socks5h://u:••••@nas.local:1080");
+        QTest::newRow("user only") << QStringLiteral("http://alice@proxy.test:3128") << QStringLiteral("http://alice@proxy.test:3128");
+        QTest::newRow("no user") << QStringLiteral("http://proxy.test:3128") << QStringLiteral("http://proxy.test:3128");
+        QTest::newRow("empty password") << QStringLiteral("http://alice:@proxy.test:3128")
+                                        << QStringLiteral("http://alice:@proxy.test:3128");
+    }
+    void maskedInTheField()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QString, shown);
+        QCOMPARE(net::maskedProxy(proxy), shown);
+        QCOMPARE(net::unmaskedProxy(shown, proxy), proxy);
+        // Another port with the password left masked: the password in force.
+        QString moved = shown;
+        moved.replace(QRegularExpression(QStringLiteral(":\\d+$")), QStringLiteral(":9999"));
+        QString expected = proxy;
+        expected.replace(QRegularExpression(QStringLiteral(":\\d+$")), QStringLiteral(":9999"));
+        QCOMPARE(net::unmaskedProxy(moved, proxy), expected);
+        // A password typed anew is taken as typed.
+        QCOMPARE(net::unmaskedProxy(QStringLiteral("http://alice:new@proxy.test:1"), proxy),
+                 QStringLiteral("http://alice:new@proxy.test:1"));
+    }
+
+    // The proxy is stored with the cookie, readable by its owner only; a
+    // password an earlier version kept in the settings file (in clear, for
+    // everyone to read) moves there once and leaves the settings file.
+    void storedOwnerOnly()
+    {
+        TestAppDir dir;
+        dir.writeProfile({{"platform/web_host", platform.webHost()}, {"network/connect_timeout_ms", "2000"}});
+        const QString old = httpProxy.address(QStringLiteral("bob:old-pass-word"));
+        dir.writeSettings("[network]\nproxy=" + old.toUtf8() + "\n[SERVER]\nThreads=3\n");
+        QFile::setPermissions(dir.settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        {
+            diag::Capture cap;
+            Reelwick w(dir.path());
+            QCOMPARE(Profile::current().proxy, old);
+            QCOMPARE(storedProxy(dir), old);
+            QCOMPARE(profileMode(dir), 0600);
+            QVERIFY(!readText(dir.settingsFile()).contains(QStringLiteral("old-pass-word")));
+            QVERIFY(readText(dir.settingsFile()).contains(QStringLiteral("Threads=3")));
+            NetworkSettings *group = w.m_network;
+            QCOMPARE(group->proxy->text(), net::maskedProxy(old));
+            QVERIFY(!group->proxy->text().contains(QStringLiteral("old-pass-word")));
+
+            // A focus change without an edit keeps the password.
+            group->proxyEdited();
+            QCOMPARE(Profile::current().proxy, old);
+            // The host edited, the password left masked.
+            const QString typed = httpProxy.address(QStringLiteral("bob:x"));
+            group->proxy->setText(net::maskedProxy(typed).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")));
+            group->proxyEdited();
+            const QString moved = QString(old).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+            QCOMPARE(Profile::current().proxy, moved);
+            QCOMPARE(storedProxy(dir), moved);
+            QCOMPARE(profileMode(dir), 0600);
+            QCOMPARE(group->proxy->text(), net::maskedProxy(moved));
+            QVERIFY(!cap.lines().join(QLatin1Char('\n')).contains(QStringLiteral("old-pass-word")));
+        }
+        // The next start finds it in the profile only.
+        Reelwick again(dir.path());
+        QCOMPARE(Profile::current().proxy, QString(old).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")));
+        QVERIFY(!readText(dir.settingsFile()).contains(QStringLiteral("proxy")));
+        Profile::setCurrent(testProfile(platform.webHost()));
+    }
+
     // On the settings page: a refused value keeps the old one; the check
     // says how long the start page took, or why it failed.
     void settingsGroup()
@@ -143,14 +234,15 @@ private slots:
 
         group->proxy->setText(httpProxy.address());
         group->proxyEdited();
-        QCOMPARE(w.settings->value(QStringLiteral("network/proxy")).toString(), httpProxy.address());
+        QCOMPARE(storedProxy(dir), httpProxy.address());
         QCOMPARE(Profile::current().proxy, httpProxy.address());
+        QVERIFY(!w.settings->contains(QStringLiteral("network/proxy")));
 
         group->proxy->setText(QStringLiteral("proxy.example:8080"));
         group->proxyEdited();
         QCOMPARE(group->message->text(), QStringLiteral("代理地址无效"));
         QCOMPARE(group->proxy->text(), httpProxy.address());
-        QCOMPARE(w.settings->value(QStringLiteral("network/proxy")).toString(), httpProxy.address());
+        QCOMPARE(storedProxy(dir), httpProxy.address());
 
         group->testButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(group->testButton->isEnabled(), 10000);

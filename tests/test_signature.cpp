@@ -3,6 +3,7 @@
 #include "base/Profile.h"
 #include "base/diag.h"
 #include "fakes/FakeSigner.h"
+#include "parsing/LoginCheck.h"
 #include "parsing/SignatureClient.h"
 #include "parsing/Worker_dy_batach.h"
 #include "support/TestEnv.h"
@@ -163,6 +164,58 @@ private slots:
         QCOMPARE(cap.contains(QStringLiteral("加密xb生成错误")), !answered);
         if (answered)
             QVERIFY(!reply->first.contains(QStringLiteral("resp_xbogus")));
+    }
+
+    // The account's msToken never goes to the signing service: every
+    // spelling of the parameter leaves the address, nothing else does.
+    void msTokenLeavesTheAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("sent");
+        const QString base = QStringLiteral("https://h.test/p/?a=1");
+        QTest::newRow("last") << base + QStringLiteral("&msToken=tok-1") << base;
+        QTest::newRow("middle, order kept") << QStringLiteral("https://h.test/p/?a=1&msToken=tok-1&b=&c=3")
+                                            << QStringLiteral("https://h.test/p/?a=1&b=&c=3");
+        QTest::newRow("only one") << QStringLiteral("https://h.test/p/?msToken=tok-1") << QStringLiteral("https://h.test/p/");
+        QTest::newRow("twice, other case, encoded name")
+            << base + QStringLiteral("&MSTOKEN=tok-1&ms%54oken=tok-2&msToken") << base;
+        QTest::newRow("fragment kept") << base + QStringLiteral("&msToken=tok-1#x") << base + QStringLiteral("#x");
+        QTest::newRow("names that only look alike stay")
+            << base + QStringLiteral("&xmsToken=1&v=msToken%3D2") << base + QStringLiteral("&xmsToken=1&v=msToken%3D2");
+        QTest::newRow("no query") << QStringLiteral("https://h.test/msToken=1") << QStringLiteral("https://h.test/msToken=1");
+    }
+    void msTokenLeavesTheAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, sent);
+        QCOMPARE(signing::withoutMsToken(address), sent);
+        QCOMPARE(signing::serviceAddress(QStringLiteral("m.test"), address),
+                 QStringLiteral("http://m.test/crux?batch_Url=") + QString::fromLatin1(signing::percentEncode(sent)));
+    }
+
+    // Both exchanges, the listing's and the login check's, reach the service
+    // without the account's token or cookie.
+    void theServiceNeverSeesTheAccount()
+    {
+        Profile p = profile(signer.host());
+        p.msToken = QStringLiteral("accountMsTokenValue");
+        p.cookieDetail = QStringLiteral("sessionid=sessionSecretValue; msToken=accountMsTokenValue");
+        p.cookieAuthor = p.cookieDetail;
+        Profile::setCurrent(p);
+        signer.server().clearRequests();
+        Worker_dy_batach worker(nullptr, nullptr, nullptr, nullptr);
+        QVERIFY(worker.respon_xbogus(kAddress + QStringLiteral("&msToken=accountMsTokenValue")));
+        QVERIFY(logincheck::checkSigner(p).ok());
+        const QList<RecordedRequest> reqs = signer.requests();
+        QCOMPARE(reqs.size(), 2);
+        for (const RecordedRequest &r : reqs) {
+            const QString all = r.target + QString::fromUtf8(r.body) + QString::fromUtf8(r.header("Cookie"));
+            QVERIFY2(!all.contains(QStringLiteral("msToken"), Qt::CaseInsensitive), qPrintable(r.target));
+            QVERIFY(!all.contains(QStringLiteral("accountMsTokenValue")));
+            QVERIFY(!all.contains(QStringLiteral("sessionSecretValue")));
+        }
+        for (const QString &address : signer.signedAddresses())
+            QVERIFY2(!address.contains(QStringLiteral("msToken")), qPrintable(address));
     }
 
     void noServerHostSendsNothing()

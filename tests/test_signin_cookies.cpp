@@ -66,6 +66,18 @@ private slots:
             << QList<Cookie>{cookie("sessionid", "x", ".notdouyin.com"), cookie("sessionid", "y", ".douyin.com.evil.test"),
                              cookie("sessionid_ss", "z", ".com")}
             << false << QStringList{};
+        // A cookie another subdomain set for itself is not the web host's,
+        // whatever its name, and never replaces the web host's own.
+        QTest::newRow("a sign-in host's host-only cookies")
+            << QList<Cookie>{cookie("passport_assist_user", "p", "passport.douyin.com"),
+                             cookie("sessionid", "theirs", "sso.douyin.com"), ttwid}
+            << false << QStringList{"ttwid=t@.douyin.com/"};
+        QTest::newRow("same name, another subdomain, later in the jar")
+            << QList<Cookie>{cookie("sessionid", "mine", "www.douyin.com"), cookie("sessionid", "theirs", "sso.douyin.com"),
+                             cookie("msToken", "sub", ".sso.douyin.com"), cookie("msToken", "web", ".www.douyin.com")}
+            << true << QStringList{"sessionid=mine@www.douyin.com/", "msToken=web@.www.douyin.com/"};
+        QTest::newRow("the bare site, host-only") << QList<Cookie>{cookie("sessionid", "s", "douyin.com")} << false
+                                                  << QStringList{};
         QTest::newRow("paths the API does not get")
             << QList<Cookie>{cookie("sessionid", "s", ".douyin.com", "/passport/"), cookie("a", "1", ".douyin.com", "/aweme"),
                              cookie("b", "2", ".douyin.com", "/aweme/v1/web/"), cookie("c", "3", ".douyin.com", "/awe")}
@@ -78,6 +90,38 @@ private slots:
         QFETCH(QStringList, handed);
         QCOMPARE(signin::hasSession(jar, kHost), session);
         QCOMPARE(pairs(signin::platformCookies(jar, kHost)), handed);
+        // Nothing dropped takes part in the header the account keeps.
+        for (const Cookie &c : jar)
+            if (!handed.contains(c.name + QLatin1Char('=') + c.value + QLatin1Char('@') + c.domain + c.path))
+                QVERIFY(!cookies::header(signin::platformCookies(jar, kHost)).contains(c.name + QLatin1Char('=') + c.value));
+    }
+
+    // Which cookies a browser sends to the web host, by domain.
+    void sentToTheWebHost_data()
+    {
+        QTest::addColumn<QString>("webHost");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("host-only, the web host") << kHost << QStringLiteral("www.douyin.com") << true;
+        QTest::newRow("host-only, other case") << kHost << QStringLiteral("WWW.Douyin.com") << true;
+        QTest::newRow("host-only, another subdomain") << kHost << QStringLiteral("passport.douyin.com") << false;
+        QTest::newRow("host-only, the site") << kHost << QStringLiteral("douyin.com") << false;
+        QTest::newRow("domain, the site") << kHost << QStringLiteral(".douyin.com") << true;
+        QTest::newRow("domain, the web host") << kHost << QStringLiteral(".www.douyin.com") << true;
+        QTest::newRow("domain, another subdomain") << kHost << QStringLiteral(".sso.douyin.com") << false;
+        QTest::newRow("domain, a lookalike") << kHost << QStringLiteral(".ydouyin.com") << false;
+        QTest::newRow("domain above the site") << kHost << QStringLiteral(".com") << false;
+        QTest::newRow("empty") << kHost << QString() << false;
+        QTest::newRow("address web host") << QStringLiteral("127.0.0.1:4431") << QStringLiteral("127.0.0.1") << true;
+        QTest::newRow("address, another") << QStringLiteral("127.0.0.1:4431") << QStringLiteral("127.0.0.2") << false;
+        QTest::newRow("address, a domain cookie's suffix") << QStringLiteral("127.0.0.1:4431") << QStringLiteral(".0.0.1") << false;
+    }
+    void sentToTheWebHost()
+    {
+        QFETCH(QString, webHost);
+        QFETCH(QString, domain);
+        QFETCH(bool, sent);
+        QCOMPARE(cookies::sentToWebHost(webHost, cookie("a", "1", domain)), sent);
     }
 
     // The session's burst is handed over whole, once, after the store has
