@@ -230,7 +230,9 @@ private slots:
         QFETCH(int, pageIndex);
         auto *w = qobject_cast<QWidget *>(members(ui()).value(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(w);
-        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+        // A widget of the class or of one derived from it (the date editors
+        // take a typed date whole).
+        QVERIFY2(w->inherits(qPrintable(className)), w->metaObject()->className());
         QVERIFY(w->parentWidget());
         QCOMPARE(w->parentWidget()->objectName(), parentName);
         QCOMPARE(pageOf(ui(), w), pageIndex);
@@ -606,7 +608,12 @@ private slots:
             "QListView::item:selected{background-color: #e9f7fe; color: #448ef7; border-right: 3px solid #438ef7;}"));
         row("version_button", kIconButton);
         row("protocol_button", kIconButton);
-        row("widget_2", QStringLiteral("QWidget{background-color:#ffffff;}"));
+        // and the drop-downs' highlighted item white on blue
+        row("widget_2", QStringLiteral("QWidget{background-color:#ffffff;}"
+                                       "QComboBox QAbstractItemView{selection-background-color:#2a70f4;"
+                                       " selection-color:#ffffff;}"
+                                       "QComboBox QAbstractItemView::item:selected{background-color:#2a70f4;"
+                                       " color:#ffffff;}"));
         row("stackedWidget", QStringLiteral("QStackedWidget{background-color:#ffffff;}"));
         row("lineEdit_2", kUnderline);
         row("lineEdit", kUnderline);
