@@ -127,7 +127,19 @@ void AccountSettings::checkAtStart()
         startCheck(false);
 }
 
-void AccountSettings::checkLogin() { startCheck(true); }
+void AccountSettings::checkLogin()
+{
+    // Nothing to check: the state says so again and the next line says how to sign in.
+    if (Profile::current().cookieDetail.trimmed().isEmpty()) {
+        logincheck::Result r;
+        r.state = logincheck::State::NoCookie;
+        setState(r);
+        if (m_group)
+            m_group->signer_label->setText(QStringLiteral("请先登录：登录抖音、从浏览器导入或粘贴 Cookie"));
+        return;
+    }
+    startCheck(true);
+}
 
 void AccountSettings::startCheck(bool withSigner)
 {

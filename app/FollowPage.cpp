@@ -1,6 +1,7 @@
 #include "app/FollowPage.h"
 
 #include "app/Reelwick.h"
+#include "base/Profile.h"
 #include "base/diag.h"
 #include "parsing/PlatformProfile.h"
 
@@ -110,6 +111,13 @@ FollowPage::FollowPage(Reelwick *window)
     reload();
 }
 
+bool FollowPage::followable(const Profile &profile, const QString &address)
+{
+    if (platform::firstValue(platform::pattern::secUserId(), address) || platform::collectionId(address))
+        return true;
+    return !platform::webVideoId(profile, address);
+}
+
 int FollowPage::rowOf(const QString &address) const
 {
     for (int r = 0; r < table->rowCount(); ++r)
@@ -147,6 +155,12 @@ void FollowPage::addFollowed()
     const std::optional<QString> address = platform::firstValue(platform::pattern::shareAddress(), text);
     if (!address) {
         m_window->label_7->setText(QStringLiteral("链接不合法"));
+        return;
+    }
+    // A post's own address lists nothing to follow (a short link may still
+    // lead to an author: it is known only once followed).
+    if (!followable(Profile::current(), *address)) {
+        m_window->label_7->setText(QStringLiteral("只能关注作者主页或合集"));
         return;
     }
     history::History history(FollowUpdater::historyFile(m_window->applicationDirectory()));
