@@ -101,8 +101,8 @@ Reelwick::Reelwick(const QString &appDir)
     media_group->setTitle(QString());
     media_group->layout()->setContentsMargins(0, 0, 0, 0);
     verticalLayout_download->addWidget(media_group);
-    verticalLayout_settings->insertWidget(verticalLayout_settings->indexOf(groupBox_signing), account_group);
-    verticalLayout_settings->insertWidget(verticalLayout_settings->indexOf(groupBox_signing), m_network);
+    verticalLayout_settingsRight->insertWidget(verticalLayout_settingsRight->indexOf(groupBox_signing), account_group);
+    verticalLayout_settingsRight->insertWidget(verticalLayout_settingsRight->indexOf(groupBox_signing), m_network);
     account = new AccountSettings(account_group, pathss_speech, this);
     account->track = [this](QThread *t) { trackThread(t); };
     account->reportUnknownKeys();

@@ -142,8 +142,20 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     settings_content->setObjectName(QString::fromUtf8("settings_content"));
     verticalLayout_settings = new QVBoxLayout(settings_content);
     verticalLayout_settings->setObjectName(QString::fromUtf8("verticalLayout_settings"));
-    verticalLayout_settings->setContentsMargins(16, 12, 16, 12);
+    verticalLayout_settings->setContentsMargins(12, 12, 12, 12);
     verticalLayout_settings->setSpacing(10);
+    // Two columns, each read top to bottom: 保存 and 下载 on the left, the
+    // window's 账号 and 网络 groups and 签名 on the right.
+    horizontalLayout_settingsColumns = new QHBoxLayout();
+    horizontalLayout_settingsColumns->setObjectName(QString::fromUtf8("horizontalLayout_settingsColumns"));
+    horizontalLayout_settingsColumns->setSpacing(10);
+    verticalLayout_settingsLeft = new QVBoxLayout();
+    verticalLayout_settingsLeft->setObjectName(QString::fromUtf8("verticalLayout_settingsLeft"));
+    verticalLayout_settingsRight = new QVBoxLayout();
+    verticalLayout_settingsRight->setObjectName(QString::fromUtf8("verticalLayout_settingsRight"));
+    horizontalLayout_settingsColumns->addLayout(verticalLayout_settingsLeft, 1);
+    horizontalLayout_settingsColumns->addLayout(verticalLayout_settingsRight, 1);
+    verticalLayout_settings->addLayout(horizontalLayout_settingsColumns);
 
     // 保存: folder, naming, subfolders, skip
     groupBox = new QGroupBox(settings_content);
@@ -164,15 +176,15 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     gridLayout_save->addWidget(save_button, 0, 2, 1, 1);
     serial_checkbox = new QCheckBox(groupBox);
     serial_checkbox->setObjectName(QString::fromUtf8("serial_checkbox"));
-    gridLayout_save->addWidget(serial_checkbox, 1, 0, 1, 1);
+    gridLayout_save->addWidget(serial_checkbox, 1, 0, 1, 3);
     file_name_is_checkBox = new QCheckBox(groupBox);
     file_name_is_checkBox->setObjectName(QString::fromUtf8("file_name_is_checkBox"));
-    gridLayout_save->addWidget(file_name_is_checkBox, 1, 1, 1, 2);
+    gridLayout_save->addWidget(file_name_is_checkBox, 2, 0, 1, 3);
     skip_downloaded_checkBox = new QCheckBox(groupBox);
     skip_downloaded_checkBox->setObjectName(QString::fromUtf8("skip_downloaded_checkBox"));
-    gridLayout_save->addWidget(skip_downloaded_checkBox, 2, 0, 1, 3);
+    gridLayout_save->addWidget(skip_downloaded_checkBox, 3, 0, 1, 3);
     gridLayout_save->setColumnStretch(1, 1);
-    verticalLayout_settings->addWidget(groupBox);
+    verticalLayout_settingsLeft->addWidget(groupBox);
 
     // 下载: threads (the window adds quality, extras and the name template)
     groupBox_2 = new QGroupBox(settings_content);
@@ -190,7 +202,8 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     horizontalLayout_threads->addWidget(spinBox_th);
     horizontalLayout_threads->addStretch(1);
     verticalLayout_download->addLayout(horizontalLayout_threads);
-    verticalLayout_settings->addWidget(groupBox_2);
+    verticalLayout_settingsLeft->addWidget(groupBox_2);
+    verticalLayout_settingsLeft->addStretch(1);
 
     // the line that once stood for features to come: kept, not shown
     label_2 = new QLabel(settings_content);
@@ -211,7 +224,8 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     comboBox_signing->addItem(QString());
     horizontalLayout_signing->addWidget(comboBox_signing);
     horizontalLayout_signing->addStretch(1);
-    verticalLayout_settings->addWidget(groupBox_signing);
+    verticalLayout_settingsRight->addWidget(groupBox_signing);
+    verticalLayout_settingsRight->addStretch(1);
     verticalLayout_settings->addStretch(1);
 
     settings_scrollArea->setWidget(settings_content);

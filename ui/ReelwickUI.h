@@ -41,6 +41,9 @@ public:
     QScrollArea *settings_scrollArea;
     QWidget *settings_content;
     QVBoxLayout *verticalLayout_settings;
+    QHBoxLayout *horizontalLayout_settingsColumns;
+    QVBoxLayout *verticalLayout_settingsLeft;
+    QVBoxLayout *verticalLayout_settingsRight;
     QGroupBox *groupBox;              // 保存
     QGridLayout *gridLayout_save;
     QLineEdit *lineEdit_2;
