@@ -55,10 +55,11 @@ HistoryPage::HistoryPage(Reelwick *window)
     header->setStretchLastSection(false);
     header->setSectionResizeMode(HistoryModel::Title, QHeaderView::Stretch);
     const int dateWidth = view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 16;
-    header->resizeSection(HistoryModel::Author, 90);
-    header->resizeSection(HistoryModel::Published, dateWidth);
-    header->resizeSection(HistoryModel::Size, view->fontMetrics().horizontalAdvance(QStringLiteral("1023.9 MB")) + 16);
-    header->resizeSection(HistoryModel::File, 110);
+    header->resizeSection(HistoryModel::Author, 70);
+    header->resizeSection(HistoryModel::Published,
+                          view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 16);
+    header->resizeSection(HistoryModel::Size, view->fontMetrics().horizontalAdvance(QStringLiteral("300.0 KB")) + 12);
+    header->resizeSection(HistoryModel::File, 90);
     header->resizeSection(HistoryModel::Finished, dateWidth);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(view, 1);

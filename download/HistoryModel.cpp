@@ -171,7 +171,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         case Author:
             return r.author;
         case Published:
-            return dateText(r.published, QStringLiteral("yyyy-MM-dd HH:mm"));
+            return dateText(r.published, QStringLiteral("yyyy-MM-dd"));
         case Size:
             return runtext::size(r.size);
         case File:
