@@ -15,6 +15,7 @@
 
 #include "download/Downloader.h"
 #include "ui/AccountGroup.h"
+#include "ui/DropDown.h"
 #include "ui/MediaOptionsGroup.h"
 #include "update/Notice.h"
 
@@ -139,6 +140,8 @@ Reelwick::Reelwick(const QString &appDir)
     tableWidget_3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget_3, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { showContextMenu_batch_dy(pos); });
+    // Every drop-down's highlighted item readable under the sheets.
+    dropdown::styleAll(this);
 }
 
 Reelwick::~Reelwick()

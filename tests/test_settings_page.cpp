@@ -1,7 +1,8 @@
 // The settings page as groups in the real window, and the small widgets:
 // at the default size no two groups overlap and no widget of a group
 // overlaps another; every widget the form names is still there; a smaller
-// window scrolls; the calendar speaks Chinese; a typed date is taken as typed; a refused name template
+// window scrolls; the calendar speaks Chinese; the drop-down's highlighted
+// item is readable; a typed date is taken as typed; a refused name template
 // stays; 检查登录 without a cookie and 加入关注 with a post's address say why.
 #include "app/FollowPage.h"
 #include "app/NetworkSettings.h"
@@ -137,6 +138,43 @@ private slots:
         QTest::keyClicks(w->dateEdit, typed);
         QTest::keyClick(w->dateEdit, Qt::Key_Enter);
         QCOMPARE(w->dateEdit->date(), date);
+    }
+
+    // The highlighted item of a drop-down is not white on white.
+    void dropDownHighlightIsReadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("画质") << u("quality_comboBox");
+        QTest::newRow("签名方式") << u("comboBox_signing");
+    }
+    void dropDownHighlightIsReadable()
+    {
+        QFETCH(QString, name);
+        auto *combo = w->findChild<QComboBox *>(name);
+        QVERIFY(combo);
+        combo->showPopup();
+        QAbstractItemView *view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        view->setCurrentIndex(view->model()->index(1, 0));
+        const QRect item = view->visualRect(view->currentIndex());
+        const QImage image = view->viewport()->grab(item).toImage();
+        // The item's background: its most common colour; its text: pixels far from it.
+        QHash<QRgb, int> counts;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                ++counts[image.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        QVERIFY2(qGray(background) < 200, qPrintable(QColor(background).name()));
+        int contrasting = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 100)
+                    ++contrasting;
+        QVERIFY2(contrasting > 10, "the highlighted item's text does not stand out");
+        combo->hidePopup();
     }
 
     void refusedTemplateStays()

@@ -55,8 +55,8 @@ inline constexpr const char contentArea[] =
     "QWidget{\n"
     "    background-color:#ffffff;\n"
     "}\n"
-    // A drop-down's highlighted item: white on blue (the rule above would
-    // paint it white on white).
+    // A drop-down's highlighted item: white on blue (ui/DropDown draws the
+    // lists as view items, which take these colours).
     "QComboBox QAbstractItemView{\n"
     "    selection-background-color:#2a70f4;\n"
     "    selection-color:#ffffff;\n"

@@ -1,5 +1,7 @@
 #include "ui/TodayCalendar.h"
 
+#include "ui/DropDown.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -39,6 +41,7 @@ TodayCalendar::TodayCalendar(const QDate &unpicked, QWidget *parent)
     m_month->setObjectName(QStringLiteral("calendar_month"));
     for (int m = 1; m <= 12; ++m)
         m_month->addItem(QStringLiteral("%1月").arg(m), m);
+    dropdown::styleItems(m_month);
     row->addWidget(m_previous);
     row->addStretch(1);
     row->addWidget(m_year);
