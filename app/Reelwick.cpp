@@ -98,8 +98,8 @@ Reelwick::Reelwick(const QString &appDir)
     mediaSettings = new MediaSettings(settings, media_group, this);
     account_group = new AccountGroup(settings_content);
     // The settings page reads 保存, 下载 (with what a post saves), 账号, 网络, 签名.
-    media_group->setFlat(true);
     media_group->setTitle(QString());
+    media_group->setStyleSheet(QStringLiteral("QGroupBox{border:none;margin:0;padding:0;}"));
     media_group->layout()->setContentsMargins(0, 0, 0, 0);
     verticalLayout_download->addWidget(media_group);
     verticalLayout_settingsRight->insertWidget(verticalLayout_settingsRight->indexOf(groupBox_signing), account_group);

@@ -85,9 +85,11 @@ sleep 0.3
 click "${batch_download_x:-266}" "${batch_download_y:-478}"
 wait_for 60 "the batch download" has_line "所有下载器已完成任务。"
 
-# Settings page, with the login state the start-up check found.
+# Settings page: "检查登录" (the fake world's cookie is signed in, its
+# signing service answers).
 nav 2
-sleep 2   # the start-up login check answers meanwhile
+click 704 101
+wait_for 20 "the login check" has_line "签名服务可用"
 shot settings
 nav 3
 shot about
