@@ -82,7 +82,13 @@ void AccountSettings::signIn()
                                          if (self)
                                              self->storeCookies(list);
                                      },
-                                     &error);
+                                     &error,
+                                     // The window could not load the page: the state line says why.
+                                     [self](const QString &cause) {
+                                         diag::out(QStringLiteral("登录窗口无法打开页面"), cause);
+                                         if (self && self->m_group)
+                                             self->m_group->state_label->setText(cause);
+                                     });
     if (!opened) {
         diag::out(QStringLiteral("登录窗口无法打开"), error);
         if (m_group)

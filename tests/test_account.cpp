@@ -383,7 +383,8 @@ private slots:
         w->account->pasteSource = [&](QWidget *, const Profile &) { ++asked; return source == u("paste") ? std::optional<QList<Cookie>>(list) : std::nullopt; };
         w->account->browserSource = [&](QWidget *, const Profile &) { ++asked; return source == u("browser") ? std::optional<QList<Cookie>>(list) : std::nullopt; };
         w->account->signInSource = [&](QWidget *, const Profile &, const QString &configDir,
-                                       std::function<void(const QList<Cookie> &)> done, QString *) {
+                                       std::function<void(const QList<Cookie> &)> done, QString *,
+                                       std::function<void(const QString &)>) {
             ++asked;
             if (configDir != dir->path() + u("/config_setting"))
                 return false;
@@ -439,7 +440,8 @@ private slots:
         const QByteArray before = readAll(path);
         w->account->pasteSource = [](QWidget *, const Profile &) { return std::optional<QList<Cookie>>(); };
         w->account->signInSource = [](QWidget *, const Profile &, const QString &,
-                                      std::function<void(const QList<Cookie> &)>, QString *error) {
+                                      std::function<void(const QList<Cookie> &)>, QString *error,
+                                      std::function<void(const QString &)>) {
             *error = u("无法加载登录窗口");
             return false;
         };
@@ -448,6 +450,24 @@ private slots:
         QCOMPARE(readAll(path), before);
         QCOMPARE(w->account_group->warning_label->text(), u("无法加载登录窗口"));
         QVERIFY(!w->account->check);
+    }
+
+    // The sign-in window could not load the platform's page securely: the
+    // account's state line says why and nothing is stored.
+    void signInPageThatCannotLoadSaysWhy()
+    {
+        openWindow(profileValues(u("sessionid=good")));
+        const QString path = dir->path() + u("/config_setting/profile.ini");
+        const QByteArray before = readAll(path);
+        w->account->signInSource = [](QWidget *, const Profile &, const QString &,
+                                      std::function<void(const QList<Cookie> &)>, QString *,
+                                      std::function<void(const QString &)> failed) {
+            failed(u("安全连接失败（证书不受信任）"));
+            return true;
+        };
+        w->account_group->signin_button->click();
+        QCOMPARE(w->account_group->state_label->text(), u("安全连接失败（证书不受信任）"));
+        QCOMPARE(readAll(path), before);
     }
 
     // A value with a line break would end its line of the profile file and
