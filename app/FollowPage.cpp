@@ -93,6 +93,11 @@ FollowPage::FollowPage(Reelwick *window)
         if (r >= 0)
             setCell(table, r, kNewColumn, QStringLiteral("更新中…"));
     });
+    connect(updater, &FollowUpdater::entryWaiting, this, [this](const QString &address, const QString &text) {
+        const int r = rowOf(address);
+        if (r >= 0)
+            setCell(table, r, kNewColumn, text.isEmpty() ? QStringLiteral("更新中…") : text);
+    });
     connect(updater, &FollowUpdater::entryEnded, this, [this](const QString &address, const QString &result, int, bool) {
         reload();
         const int r = rowOf(address);
