@@ -100,8 +100,7 @@ void MediaSettings::templateEdited()
     if (const std::optional<QString> unknown = naming::unknownPlaceholder(text)) {
         // The refused text stays to be corrected (shown red); the stored
         // template remains in force.
-        g->template_error_label->setText(QStringLiteral("文件名模板中有未知字段：") + *unknown
-                                         + QStringLiteral("（仍使用已保存的模板）"));
+        g->template_error_label->setText(QStringLiteral("文件名模板中有未知字段：") + *unknown);
         g->template_lineEdit->setStyleSheet(QString::fromUtf8(StyleSheets::underlineEdit)
                                             + QStringLiteral("QLineEdit{color:#d03030;}"));
         return;
