@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QtTest>
 #include <memory>
 
@@ -106,8 +107,14 @@ private slots:
         auto *calendar = qobject_cast<TodayCalendar *>(w->dateEdit->calendarWidget());
         QVERIFY(calendar);
         QCOMPARE(calendar->locale().language(), QLocale::Chinese);
-        QCOMPARE(calendar->locale().dayName(1, QLocale::ShortFormat), u("周一"));
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        // The weekday row as the calendar shows it.
+        auto *days = calendar->findChild<QTableView *>(u("qt_calendar_calendarview"));
+        QVERIFY(days);
+        QStringList names;
+        for (int c = 0; c < days->model()->columnCount(); ++c)
+            names << days->model()->index(0, c).data().toString();
+        QCOMPARE(names, QStringList({u("一"), u("二"), u("三"), u("四"), u("五"), u("六"), u("日")}));
         calendar->setCurrentPage(2024, 1);
         QCOMPARE(calendar->pageTitle(), u("2024年1月"));
         QCOMPARE(calendar->yearBox()->text(), u("2024年"));
@@ -118,6 +125,16 @@ private slots:
         QCOMPARE(calendar->pageTitle(), u("2023年5月"));
         calendar->showNextMonth();
         QCOMPARE(calendar->monthBox()->currentText(), u("6月"));
+        // Opened from its editor, the weekday row and the weeks show whole.
+        w->stackedWidget->setCurrentIndex(2);
+        QTest::mouseClick(w->dateEdit, Qt::LeftButton, {}, QPoint(w->dateEdit->width() - 8, w->dateEdit->height() / 2));
+        QTRY_VERIFY(calendar->isVisible());
+        const int rows = days->model()->rowCount();
+        QCOMPARE(days->rowViewportPosition(0), 0);
+        QVERIFY(days->rowViewportPosition(rows - 1) + days->rowHeight(rows - 1) <= days->viewport()->height());
+        for (int row = 0; row < rows; ++row)
+            QVERIFY2(days->rowHeight(row) >= days->fontMetrics().height(), qPrintable(QString::number(row)));
+        calendar->window()->close();
     }
 
     void typedDateIsTakenAsTyped_data()

@@ -16,12 +16,14 @@ TodayCalendar::TodayCalendar(const QDate &unpicked, QWidget *parent)
 {
     setLocale(QLocale(QLocale::Chinese, QLocale::China));
     setFirstDayOfWeek(Qt::Monday);
-    setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    // "一" to "日": the short names ("周一") do not fit a day's column.
+    setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // The toolkit's own bar shows the month before the year and, under the
     // window's white style sheet, in white on white: a bar of its own instead.
     setNavigationBarVisible(false);
     auto *bar = new QWidget(this);
+    m_bar = bar;
     bar->setObjectName(QStringLiteral("calendar_bar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
@@ -59,6 +61,16 @@ TodayCalendar::TodayCalendar(const QDate &unpicked, QWidget *parent)
     connect(this, &QCalendarWidget::currentPageChanged, this, [this](int y, int m) { showPage(y, m); });
     showPage(yearShown(), monthShown());
 }
+
+QSize TodayCalendar::withBar(QSize size) const
+{
+    const QSize bar = m_bar ? m_bar->sizeHint() : QSize();
+    return QSize(qMax(size.width(), bar.width()), size.height() + bar.height());
+}
+
+QSize TodayCalendar::sizeHint() const { return withBar(QCalendarWidget::sizeHint()); }
+
+QSize TodayCalendar::minimumSizeHint() const { return withBar(QCalendarWidget::minimumSizeHint()); }
 
 QString TodayCalendar::pageTitle() const { return QStringLiteral("%1年%2月").arg(yearShown()).arg(monthShown()); }
 

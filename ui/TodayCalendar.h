@@ -22,12 +22,19 @@ public:
     // "2024年1月": the month shown.
     QString pageTitle() const;
 
+    // The toolkit's size with room for the bar (its own hint leaves the
+    // bar out, and the popup would cut off the weekday row).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void showPage(int year, int month);
+    QSize withBar(QSize size) const;
     QDate m_unpicked;
+    QWidget *m_bar = nullptr;
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
     QSpinBox *m_year = nullptr;
