@@ -82,7 +82,13 @@ void AccountSettings::signIn()
                                          if (self)
                                              self->storeCookies(list);
                                      },
-                                     &error);
+                                     &error,
+                                     // The window could not load the page: the state line says why.
+                                     [self](const QString &cause) {
+                                         diag::out(QStringLiteral("登录窗口无法打开页面"), cause);
+                                         if (self && self->m_group)
+                                             self->m_group->state_label->setText(cause);
+                                     });
     if (!opened) {
         diag::out(QStringLiteral("登录窗口无法打开"), error);
         if (m_group)
@@ -127,7 +133,19 @@ void AccountSettings::checkAtStart()
         startCheck(false);
 }
 
-void AccountSettings::checkLogin() { startCheck(true); }
+void AccountSettings::checkLogin()
+{
+    // Nothing to check: the state says so again and the next line says how to sign in.
+    if (Profile::current().cookieDetail.trimmed().isEmpty()) {
+        logincheck::Result r;
+        r.state = logincheck::State::NoCookie;
+        setState(r);
+        if (m_group)
+            m_group->signer_label->setText(QStringLiteral("请先登录：登录抖音、从浏览器导入或粘贴 Cookie"));
+        return;
+    }
+    startCheck(true);
+}
 
 void AccountSettings::startCheck(bool withSigner)
 {

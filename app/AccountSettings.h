@@ -33,7 +33,7 @@ public:
     std::function<std::optional<QList<Cookie>>(QWidget *, const Profile &)> pasteSource;
     std::function<std::optional<QList<Cookie>>(QWidget *, const Profile &)> browserSource;
     std::function<bool(QWidget *, const Profile &, const QString &, std::function<void(const QList<Cookie> &)>,
-                       QString *)>
+                       QString *, std::function<void(const QString &)>)>
         signInSource;
     // Called with every thread the section starts (the window waits for them when it closes).
     std::function<void(QThread *)> track;

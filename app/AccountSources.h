@@ -23,7 +23,10 @@ std::optional<QList<Cookie>> importFromBrowser(QWidget *parent, const Profile &p
 // "登录抖音…": opens the sign-in window (not modal). done runs on the GUI
 // thread with the platform's cookies once the user has signed in. False, with
 // the reason in *error, when the window cannot be opened.
+// failed gets the cause when the window cannot load the platform's page
+// securely (or at all); the window then says it and closes.
 bool openSignIn(QWidget *parent, const Profile &profile, const QString &configDir,
-                std::function<void(const QList<Cookie> &)> done, QString *error);
+                std::function<void(const QList<Cookie> &)> done, QString *error,
+                std::function<void(const QString &)> failed = {});
 
 } // namespace account

@@ -2,6 +2,7 @@
 #include "app/MediaSettings.h"
 
 #include "app/Reelwick.h"
+#include "base/Profile.h"
 #include "base/diag.h"
 #include "parsing/PlatformProfile.h"
 
@@ -93,6 +94,11 @@ FollowPage::FollowPage(Reelwick *window)
         if (r >= 0)
             setCell(table, r, kNewColumn, QStringLiteral("更新中…"));
     });
+    connect(updater, &FollowUpdater::entryWaiting, this, [this](const QString &address, const QString &text) {
+        const int r = rowOf(address);
+        if (r >= 0)
+            setCell(table, r, kNewColumn, text.isEmpty() ? QStringLiteral("更新中…") : text);
+    });
     connect(updater, &FollowUpdater::entryEnded, this, [this](const QString &address, const QString &result, int, bool) {
         reload();
         const int r = rowOf(address);
@@ -109,6 +115,13 @@ FollowPage::FollowPage(Reelwick *window)
                             .arg(t.failed + t.failedEntries));
     });
     reload();
+}
+
+bool FollowPage::followable(const Profile &profile, const QString &address)
+{
+    if (platform::firstValue(platform::pattern::secUserId(), address) || platform::collectionId(address))
+        return true;
+    return !platform::webVideoId(profile, address);
 }
 
 int FollowPage::rowOf(const QString &address) const
@@ -148,6 +161,12 @@ void FollowPage::addFollowed()
     const std::optional<QString> address = platform::firstValue(platform::pattern::shareAddress(), text);
     if (!address) {
         m_window->label_7->setText(QStringLiteral("链接不合法"));
+        return;
+    }
+    // A post's own address lists nothing to follow (a short link may still
+    // lead to an author: it is known only once followed).
+    if (!followable(Profile::current(), *address)) {
+        m_window->label_7->setText(QStringLiteral("只能关注作者主页或合集"));
         return;
     }
     history::History history(FollowUpdater::historyFile(m_window->applicationDirectory()));

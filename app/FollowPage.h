@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 
+struct Profile;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +38,9 @@ public:
     void removeEntry(const QString &address);
     void reload();                      // the table from the history
     void showMenu(const QPoint &pos);
+    // An address "加入关注" takes: an author's page, a collection or a short
+    // link, not a single post's page.
+    static bool followable(const Profile &profile, const QString &address);
 
 private:
     void run(const QList<history::Followed> &entries);

@@ -68,6 +68,9 @@ signals:
     // ok false: the entry's listing failed; result is "新作品 N" or the cause.
     void entryEnded(const QString &address, const QString &result, int newCount, bool ok);
     void fileEnded(const QString &title, bool ok, const QString &cause);
+    // The entry's listing waits on the platform (text "等待平台（N 秒后重试）"),
+    // or goes on again (text empty).
+    void entryWaiting(const QString &address, const QString &text);
     void finished();
     // Every worker thread it starts (the window waits for them when it closes).
     void threadStarted(QThread *thread);
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<BatchEntries> m_pages;
     std::shared_ptr<post::Posts> m_posts;          // beside m_pages (empty posts where a page had none)
     std::shared_ptr<QString> m_author;
+    QString m_partialCause;   // why the listing of the current entry ended early, when it did
     int m_fileOk = 0;
     int m_fileFailed = 0;
 };

@@ -3,6 +3,7 @@
 #include "base/diag.h"
 #include "download/NameTemplate.h"
 #include "ui/MediaOptionsGroup.h"
+#include "ui/StyleSheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,11 +110,15 @@ void MediaSettings::templateEdited()
         return;
     const QString text = g->template_lineEdit->text();
     if (const std::optional<QString> unknown = naming::unknownPlaceholder(text)) {
+        // The refused text stays to be corrected (shown red); the stored
+        // template remains in force.
         g->template_error_label->setText(QStringLiteral("文件名模板中有未知字段：") + *unknown);
-        g->template_lineEdit->setText(m_template);
+        g->template_lineEdit->setStyleSheet(QString::fromUtf8(StyleSheets::underlineEdit)
+                                            + QStringLiteral("QLineEdit{color:#d03030;}"));
         return;
     }
     g->template_error_label->clear();
+    g->template_lineEdit->setStyleSheet(QString::fromUtf8(StyleSheets::underlineEdit));
     if (text == m_template)
         return;
     m_template = text;

@@ -11,6 +11,16 @@
 namespace {
 // A notice stays this long before the run's figures replace it.
 constexpr qint64 kNoticeMs = 2000;
+
+// A row's status cell with a text of its own (its tooltip the same text).
+void setCell(QTableWidget *table, int row, int column, const QString &text)
+{
+    if (!table || row < 0 || row >= table->rowCount() || column >= table->columnCount())
+        return;
+    auto *item = new QTableWidgetItem(text);
+    item->setToolTip(text);
+    table->setItem(row, column, item);
+}
 } // namespace
 
 PageQueue::PageQueue(QTableWidget *table, int statusColumn, QLabel *label, QProgressBar *bar, QObject *parent)
@@ -58,6 +68,8 @@ void PageQueue::add(Downloader *worker, const SelectionList &rows)
         owned.worker = held;
         owned.video = history::videoKey(e.url);
         own(e.row, owned);
+        // Queued: whatever an earlier run left in the cell is no longer true.
+        setCell(m_table, e.row, m_column, QStringLiteral("等待中"));
     }
     connect(worker, &Downloader::row_ended, this,
             [this, held](int row, int end, const QString &) { rowEnded(held, row, end); });
@@ -77,6 +89,11 @@ void PageQueue::notice(const QString &text)
 
 void PageQueue::abandon()
 {
+    // The status line ends with what became of the run: the rows that had
+    // not ended are stopped.
+    if (!m_workers.isEmpty() && m_label)
+        m_label->setText(runtext::end(m_run.succeeded(), m_run.failed(),
+                                      m_run.stopped() + m_run.rows() - m_run.ended()));
     for (const QPointer<Downloader> &w : qAsConst(m_workers))
         if (w)
             disconnect(w, nullptr, this, nullptr);
@@ -108,11 +125,12 @@ void PageQueue::workerDelivered(Downloader *worker)
     for (int i = m_workers.size() - 1; i >= 0; --i)
         if (!m_workers.at(i) || m_workers.at(i) == worker)
             m_workers.removeAt(i);
-    // Rows the worker never started (it was stopped first) leave the run as
-    // they were: not counted, their cells untouched.
+    // Rows the worker never started (it was stopped first) are stopped too:
+    // counted so, and their cells say it.
     for (auto it = m_owned.begin(); it != m_owned.end();) {
         if (it->worker == worker || !it->worker) {
-            m_run.dropRow(it.key());
+            m_run.endRow(it.key(), RunProgress::Stopped);
+            setCell(m_table, it.key(), m_column, QStringLiteral("已停止"));
             it = disown(it);
         } else {
             ++it;
@@ -165,8 +183,9 @@ void PageQueue::finish()
 {
     m_ticker.stop();
     diag::out("所有下载器已完成任务。");
+    // 100 when every row ended on its own; after a stop, the bytes really done.
     if (m_bar)
-        m_bar->setValue(m_run.rows() > 0 ? 100 : m_bar->value());
+        m_bar->setValue(m_run.rows() > 0 ? m_run.percent() : m_bar->value());
     if (m_label)
         m_label->setText(runtext::end(m_run.succeeded(), m_run.failed(), m_run.stopped()));
     m_owned.clear();

@@ -110,10 +110,15 @@ bool PasteCookieDialog::loadFile(const QString &path)
     return true;
 }
 
+QString PasteCookieDialog::cookieFileFilter()
+{
+    return QStringLiteral("Cookie 文件 (*.txt *.json);;所有文件 (*)");
+}
+
 void PasteCookieDialog::chooseFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择文件…"), QString(),
-                                                      QStringLiteral("cookies.txt (*.txt);;* (*)"));
+                                                      cookieFileFilter());
     if (!path.isEmpty())
         loadFile(path);
 }

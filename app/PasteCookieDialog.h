@@ -30,6 +30,8 @@ public:
     bool loadFile(const QString &path);
     // "选择文件…"
     void chooseFile();
+    // The chooser's filters: cookies.txt and browser-extension JSON exports, or any file.
+    static QString cookieFileFilter();
 
     QPlainTextEdit *text;
     QPushButton *fileButton;

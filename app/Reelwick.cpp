@@ -3,6 +3,7 @@
 #include "app/AccountSettings.h"
 #include "app/AppDir.h"
 #include "app/FollowPage.h"
+#include "app/HistoryPage.h"
 #include "app/NetworkSettings.h"
 #include "app/SigningSettings.h"
 #include "app/MediaSettings.h"
@@ -15,6 +16,7 @@
 
 #include "download/Downloader.h"
 #include "ui/AccountGroup.h"
+#include "ui/DropDown.h"
 #include "ui/MediaOptionsGroup.h"
 #include "update/Notice.h"
 
@@ -80,14 +82,14 @@ Reelwick::Reelwick(const QString &appDir)
     settings = new QSettings(pathss_speech + QStringLiteral("/config_setting/config_Reelwick.ini"),
                              QSettings::IniFormat, this);
     // The request interval and the proxy (they apply to every request from here on).
-    m_network = new NetworkSettings(settings, pathss_speech + QStringLiteral("/config_setting/profile.ini"), page);
+    m_network = new NetworkSettings(settings, pathss_speech + QStringLiteral("/config_setting/profile.ini"), settings_content);
     // How requests are signed, and this installation's screen geometry.
     SigningSettings::applyStored(*settings);
     m_signing = new SigningSettings(settings, findChild<QComboBox *>(QStringLiteral("comboBox_signing")), this);
-    // Below the skip option, two columns: the network group and the post group.
-    m_network->setGeometry(QRect(20, 330, 285, 130));
     m_network->track = [this](QThread *t) { trackThread(t); };
     m_follow = new FollowPage(this);
+    // The history page is made the first time it is shown.
+    listWidget->addItem(QStringLiteral("下载记录"));
     // 10, 11. the toggled connections exist already: a stored "True" is written back once.
     if (const std::optional<bool> on = nameStatus_loading())
         serial_checkbox->setChecked(*on);
@@ -97,14 +99,16 @@ Reelwick::Reelwick(const QString &appDir)
     // its saver is connected, so that a start writes nothing)
     load_skip_downloaded();
     // what a download saves of each post, and how it names the files
-    media_group = new MediaOptionsGroup(page);
-    media_group->setGeometry(QRect(315, 330, 285, media_group->sizeHint().height()));
+    media_group = new MediaOptionsGroup(groupBox_2);
     mediaSettings = new MediaSettings(settings, media_group, this);
-    // The account, in the free right part of the settings group, beside
-    // "高级设置"; it takes the place of the "其他功能待添加" line.
-    account_group = new AccountGroup(page);
-    account_group->setGeometry(QRect(228, 112, 278, 172));
-    label_2->hide();
+    account_group = new AccountGroup(settings_content);
+    // The settings page reads 保存, 下载 (with what a post saves), 账号, 网络, 签名.
+    media_group->setTitle(QString());
+    media_group->setStyleSheet(QStringLiteral("QGroupBox{border:none;margin:0;padding:0;}"));
+    media_group->layout()->setContentsMargins(0, 0, 0, 0);
+    verticalLayout_download->addWidget(media_group);
+    verticalLayout_settingsRight->insertWidget(verticalLayout_settingsRight->indexOf(groupBox_signing), account_group);
+    verticalLayout_settingsRight->insertWidget(verticalLayout_settingsRight->indexOf(groupBox_signing), m_network);
     account = new AccountSettings(account_group, pathss_speech, this);
     account->track = [this](QThread *t) { trackThread(t); };
     account->reportUnknownKeys();
@@ -128,10 +132,12 @@ Reelwick::Reelwick(const QString &appDir)
     // 15. the version check; it never blocks the window, its answer arrives
     // later. Without an update server there is nothing to ask: the buttons
     // get their plain icons and the status line stays empty.
-    if (Profile::current().makerHost.trimmed().isEmpty())
+    if (Profile::current().makerHost.trimmed().isEmpty()) {
         vi_button_ico();
-    else
+    } else {
+        m_versionAtStart = true;
         Checkversion();
+    }
     // 16, 17.
     tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget, &QTableWidget::customContextMenuRequested, this,
@@ -139,6 +145,8 @@ Reelwick::Reelwick(const QString &appDir)
     tableWidget_3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget_3, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { showContextMenu_batch_dy(pos); });
+    // Every drop-down's highlighted item readable under the sheets.
+    dropdown::styleAll(this);
 }
 
 Reelwick::~Reelwick()
@@ -314,6 +322,12 @@ void Reelwick::cutoverSettingspage(QListWidgetItem *item)
     } else if (text == QStringLiteral("批量解析")) {
         stackedWidget->setCurrentIndex(2);
         label_7->setText(text);
+    } else if (text == QStringLiteral("下载记录")) {
+        if (m_history)
+            m_history->reload();
+        else
+            m_history = new HistoryPage(this);
+        stackedWidget->setCurrentWidget(m_history->page);
     } else if (text == QStringLiteral("关注") && m_follow) {
         stackedWidget->setCurrentWidget(m_follow->page);
         m_follow->reload();

@@ -34,6 +34,7 @@ class Worker_dy_batach;
 class Downloader;
 class PageQueue;
 class FollowPage;
+class HistoryPage;
 class NetworkSettings;
 class SigningSettings;
 class MediaOptionsGroup;
@@ -190,6 +191,7 @@ public:
     QList<QPointer<QThread>> m_retired;    // replaced workers still to be freed
     bool m_sweepArmed = false;             // a sweep of m_retired is scheduled
     QPointer<QObject> m_versionCheck;      // the version check in flight, if any
+    bool m_versionAtStart = false;         // the next check is the one made at start-up
     bool m_shutDown = false;
     bool m_closing = false;                // close has begun: no answer is acted upon any more
     QString m_savedFolder;                 // the save folder as stored (or the default)
@@ -206,6 +208,7 @@ public:
     NetworkSettings *m_network = nullptr;  // settings page: request interval and proxy
     SigningSettings *m_signing = nullptr;  // settings page: "签名方式"
     FollowPage *m_follow = nullptr;        // the "关注" page and the batch page's follow controls
+    HistoryPage *m_history = nullptr;      // the "下载记录" page, once shown
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,5 +1,6 @@
 // Batch page: parse button and batch result table.
 #include "app/Reelwick.h"
+#include "app/PageQueue.h"
 
 #include "app/FollowPage.h"
 #include "app/ListingRows.h"
@@ -10,12 +11,16 @@
 #include "parsing/PlatformProfile.h"
 #include "parsing/Worker_dy_batach.h"
 
+#include <QProgressBar>
 #include <exception>
 
 void Reelwick::dy_batch()
 {
     // The page says at once that it works, before any request is made.
     const QString before = label_7->text();
+    // A new parse: the bar of a finished run shows nothing any more.
+    if (!pageQueue(true)->running())
+        progressBar_3->setValue(0);
     // Bounds that could list nothing are refused before any request.
     if (batchdates::boundsReversed(dateEdit->date(), dateEdit_2->date())) {
         diag::out(batchdates::reversedBoundsText());

@@ -405,10 +405,13 @@ void configureDownload(Reelwick *w, Downloader *worker, bool batch)
                      batch ? &Reelwick::download_retrying_batch : &Reelwick::download_retrying);
     QTableWidget *table = batch ? w->tableWidget_3 : w->tableWidget;
     const int column = batch ? kBatchStatusColumn : kSingleStatusColumn;
-    QObject::connect(worker, &Downloader::row_ended, w, [table, column](int row, int end, const QString &) {
+    QObject::connect(worker, &Downloader::row_ended, w, [table, column](int row, int end, const QString &cause) {
         const QString text = rowEndStatusText(end);
         if (!text.isEmpty())
             setStatus(table, row, column, text);
+        // An "已存在" row names the file it found.
+        if (end == Downloader::Exists && !cause.isEmpty() && rowExists(table, row, column))
+            table->item(row, column)->setToolTip(QStringLiteral("已存在：") + cause);
     });
 }
 

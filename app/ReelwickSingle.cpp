@@ -1,14 +1,19 @@
 // Single-parse page: the parse button and the single result table.
 #include "app/Reelwick.h"
+#include "app/PageQueue.h"
 #include "base/diag.h"
 #include "parsing/Worker_dy_single.h"
 
+#include <QProgressBar>
 #include <exception>
 
 void Reelwick::dy_single()
 {
     // The page says at once that it works, before any request is made.
     const QString before = label_3->text();
+    // A new parse: the bar of a finished run shows nothing any more.
+    if (!pageQueue(false)->running())
+        progressBar->setValue(0);
     try {
         label_3->setText(QStringLiteral("正在解析…"));
         auto *worker = new Worker_dy_single(lineEdit, label_3);

@@ -23,64 +23,77 @@
 #include <QPointer>
 #include <QProcess>
 #include <exception>
+#include <utility>
 
 namespace {
 
 const QString kCheckFailed = QStringLiteral("检查更新错误");
 const QString kNoServer = QStringLiteral("未配置更新服务");
 
-void checkFailed(const QPointer<Reelwick> &w)
+// Where the check's notice goes: label_3, except that the check made at
+// start-up never replaces what the user's own action wrote there meanwhile.
+struct Notice {
+    bool atStart = false;
+    QString before;  // label_3 when the check began
+    void operator()(Reelwick *w, const QString &text) const
+    {
+        if (!w || (atStart && w->label_3->text() != before))
+            return;
+        w->label_3->setText(text);
+    }
+};
+
+void checkFailed(const QPointer<Reelwick> &w, const Notice &say)
 {
     diag::out(kCheckFailed);
-    if (w)
-        w->label_3->setText(kCheckFailed);
+    say(w, kCheckFailed);
 }
 
 // Steps 2 to 5 of the check, once the request has ended.
-void handleAnswer(Reelwick *window, const net::Response &answer)
+void handleAnswer(Reelwick *window, const net::Response &answer, const Notice &say)
 {
     const QPointer<Reelwick> w(window);
     if (!answer.ok) {
-        checkFailed(w);
+        checkFailed(w, say);
         return;
     }
     diag::out(QStringLiteral("<Response [%1]>").arg(answer.status));
     if (answer.status != 200) {
         const QString text = QStringLiteral("版本检查请求出错，状态码：") + QString::number(answer.status);
         diag::out(text);
-        w->label_3->setText(text);
+        say(w, text);
         return;
     }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        checkFailed(w);
+        checkFailed(w, say);
         return;
     }
     const QJsonObject data = doc.object();
     if (!data.contains(QStringLiteral("update_available"))) {
-        checkFailed(w);
+        checkFailed(w, say);
         return;
     }
     if (versioncheck::truthy(data.value(QStringLiteral("update_available")))) {
         if (!data.contains(QStringLiteral("latest_version"))) {
-            checkFailed(w);
+            checkFailed(w, say);
             return;
         }
         const QString latest_version = versioncheck::textForm(data.value(QStringLiteral("latest_version")));
         diag::out(latest_version);
         if (!data.contains(QStringLiteral("update_url"))) {
-            checkFailed(w);
+            checkFailed(w, say);
             return;
         }
         diag::out(versioncheck::textForm(data.value(QStringLiteral("update_url"))));
         w->vi_new_button_ico();
         if (!w)
             return;
-        w->label_3->setText(QStringLiteral("有新版本待更新:") + latest_version);
+        say(w, QStringLiteral("有新版本待更新:") + latest_version);
     } else {
         w->vi_button_ico();
-        w->label_3->setText(QStringLiteral("当前为最新版本") + w->version);
+        say(w, QStringLiteral("当前为最新版本") + w->version);
     }
 }
 
@@ -124,14 +137,17 @@ void Reelwick::Checkversion()
         label_3->setText(kNoServer);
         return;
     }
+    Notice say;
+    say.atStart = std::exchange(m_versionAtStart, false);
+    say.before = label_3->text();
     auto *check = new VersionCheck(versioncheck::url(profile.makerHost, version), versioncheck::options(), this);
     m_versionCheck = check;
-    connect(check, &VersionCheck::finished, this, [this, check] {
+    connect(check, &VersionCheck::finished, this, [this, check, say] {
         const QPointer<Reelwick> self(this);
         // Once the window is closing no answer is acted upon: no box, no
         // upgrade program.
         if (!m_closing && !m_shutDown)
-            handleAnswer(this, check->response());
+            handleAnswer(this, check->response(), say);
         // The window may have gone while the upgrade program ran; the check
         // then went with it.
         if (self && m_versionCheck == check) {

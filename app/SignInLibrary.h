@@ -15,7 +15,7 @@ class QWidget;
 
 namespace signin {
 
-constexpr int kInterface = 1;
+constexpr int kInterface = 2;
 
 struct Request {
     QWidget *parent = nullptr;   // the window opens above it and is deleted with it
@@ -26,6 +26,12 @@ struct Request {
     // Every change of the browser's cookie store, on the GUI thread: a cookie
     // set (removed false) or dropped (removed true, also when it expired).
     std::function<void(const Cookie &cookie, bool removed)> cookieChanged;
+    // Extra trusted CA certificates (PEM), besides the system's: the
+    // profile's network/extra_ca_file, empty for none.
+    QString extraCaFile;
+    // The start page could not be loaded (its certificate is not trusted, or
+    // the load failed): the cause in the user's words; the window closes.
+    std::function<void(const QString &cause)> loadFailed;
 };
 
 // extern "C" entry points of the library, looked up by name.

@@ -26,7 +26,10 @@ QStringList libraryFiles();
 // the window is open, a second call brings it to the front (the newest done
 // is the one told). False with the reason in *error when the library is
 // missing, cannot be loaded (Qt WebEngine missing) or is of another build.
+// failed gets the cause when the start page cannot be loaded (the window
+// says it and closes).
 bool openFrom(const QString &file, QWidget *parent, const Profile &profile, const QString &configDir,
-              std::function<void(const QList<Cookie> &)> done, QString *error);
+              std::function<void(const QList<Cookie> &)> done, QString *error,
+              std::function<void(const QString &)> failed = {});
 
 } // namespace signin

@@ -49,7 +49,8 @@ QStringList libraryFiles()
 }
 
 bool openFrom(const QString &file, QWidget *parent, const Profile &profile, const QString &configDir,
-              std::function<void(const QList<Cookie> &)> done, QString *error)
+              std::function<void(const QList<Cookie> &)> done, QString *error,
+              std::function<void(const QString &)> failed)
 {
     if (g_window && g_window->isVisible()) {
         if (g_session && !g_session->handedOver())
@@ -93,6 +94,10 @@ bool openFrom(const QString &file, QWidget *parent, const Profile &profile, cons
         if (guard)
             guard->cookieChanged(cookie, removed);
     };
+    // The browser trusts what every other request trusts: the system's CAs
+    // and the profile's extra CA file.
+    request.extraCaFile = profile.extraCaFile;
+    request.loadFailed = std::move(failed);
     QString why;
     QWidget *window = open(request, &why);
     if (!window) {
@@ -115,13 +120,14 @@ bool openFrom(const QString &file, QWidget *parent, const Profile &profile, cons
 namespace account {
 
 bool openSignIn(QWidget *parent, const Profile &profile, const QString &configDir,
-                std::function<void(const QList<Cookie> &)> done, QString *error)
+                std::function<void(const QList<Cookie> &)> done, QString *error,
+                std::function<void(const QString &)> failed)
 {
     const QStringList files = signin::libraryFiles();
     for (const QString &file : files)
         if (QFileInfo(file).isFile())
-            return signin::openFrom(file, parent, profile, configDir, std::move(done), error);
-    return signin::openFrom(files.value(0), parent, profile, configDir, std::move(done), error);
+            return signin::openFrom(file, parent, profile, configDir, std::move(done), error, std::move(failed));
+    return signin::openFrom(files.value(0), parent, profile, configDir, std::move(done), error, std::move(failed));
 }
 
 } // namespace account

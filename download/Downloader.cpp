@@ -168,13 +168,16 @@ void Downloader::flushProgress()
     p.n = 0;
 }
 
-void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result)
+void Downloader::reportEnd(int row, RowEnd end, const outcome::Outcome &result, const QString &found)
 {
     int index = 0;
     {
         std::lock_guard<std::mutex> locker(m_endLock);
         index = m_ends.size();
-        m_ends.append(EndRecord{row, end, end == Failed ? failureCause(result) : outcome::cause(result)});
+        m_ends.append(EndRecord{row, end,
+                                end == Failed   ? failureCause(result)
+                                : end == Exists ? found
+                                                : outcome::cause(result)});
     }
     push(EndEvent, row, index);
 }
@@ -594,7 +597,7 @@ bool Downloader::takeTurn(int row, const QString &video)
     const VideoTurn turn = takeVideo(video);
     if (turn == VideoTurn::AlreadyHere) {
         diag::out(QStringLiteral("已存在"), row, video);
-        reportEnd(row, Exists, outcome::Outcome{});
+        reportEnd(row, Exists, outcome::Outcome{}, QStringLiteral("同一视频由本次下载的另一行保存"));
     }
     return turn == VideoTurn::Go;
 }
@@ -710,7 +713,7 @@ void Downloader::download(int row, const QString &url, const QString &name, cons
                 if (const std::optional<history::Record> known = m_history->existingFile(postOf(row).awemeId, video)) {
                     diag::out(QStringLiteral("已存在"), row, known->path);
                     releaseVideo(video, true);
-                    reportEnd(row, Exists, outcome::Outcome{});
+                    reportEnd(row, Exists, outcome::Outcome{}, known->path);
                     return;
                 }
             }
@@ -837,6 +840,7 @@ outcome::Outcome Downloader::placeFetched(FetchedFile &f, bool *discardPart)
                     record.path = target;
                     record.size = size;
                     record.finishedAt = QDateTime::currentSecsSinceEpoch();
+                    record.publishedAt = postOf(f.row).createTime;
                     record.source = m_source;
                     m_history->add(record);
                 }

@@ -120,7 +120,8 @@ signals:
     void download_finished(int row);
     void error_downlaod(int row);
     // The last word on a row: how it ended and, for a failure, the cause in
-    // the user's words (empty when there are none).
+    // the user's words (empty when there are none); for an Exists row, the
+    // file found (or why none is named).
     void row_ended(int row, int end, const QString &cause);
     // A row failed for a passing reason and is tried again (attempt 1 to 3).
     // cause: why the last try failed, in the user's words.
@@ -141,7 +142,8 @@ private:
     // A row's percentage after a non-empty chunk (called on the pool thread).
     void reportProgress(int row, int percentage);
     // A row's end: its Part signal, then row_ended.
-    void reportEnd(int row, RowEnd end, const outcome::Outcome &result);
+    // found: for an Exists row, the file that is there already (its cause).
+    void reportEnd(int row, RowEnd end, const outcome::Outcome &result, const QString &found = QString());
     // A failed (or stopped) row's end, with its stdout lines.
     void reportFailure(int row, const outcome::Outcome &failure);
 

@@ -168,7 +168,7 @@ void Downloader::downloadPost(int row, const QString &url, const QString &name, 
                 if (known) {
                     diag::out(QStringLiteral("已存在"), row, known->path);
                     releaseVideo(video, true);
-                    reportEnd(row, Exists, outcome::Outcome{});
+                    reportEnd(row, Exists, outcome::Outcome{}, known->path);
                     return;
                 }
             }

@@ -48,6 +48,7 @@ const QList<QPair<QString, QString>> &columns()
         {QStringLiteral("size"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
         {QStringLiteral("finished_at"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
         {QStringLiteral("source"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("published_at"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
     };
     return cols;
 }
@@ -308,8 +309,8 @@ QList<Record> History::select(const QString &column, const QString &value, int l
     withDatabase([&](QSqlDatabase &db) {
         QSqlQuery q(db);
         // Newest first: the later insert wins a tie of the same second.
-        q.prepare(QStringLiteral("SELECT video_id, aweme_id, title, author, path, size, finished_at, source "
-                                 "FROM downloads WHERE %1 = ? ORDER BY id DESC LIMIT %2")
+        q.prepare(QStringLiteral("SELECT video_id, aweme_id, title, author, path, size, finished_at, source, "
+                                 "published_at FROM downloads WHERE %1 = ? ORDER BY id DESC LIMIT %2")
                       .arg(column)
                       .arg(limit));
         q.addBindValue(value);
@@ -325,6 +326,7 @@ QList<Record> History::select(const QString &column, const QString &value, int l
             r.size = q.value(5).toLongLong();
             r.finishedAt = q.value(6).toLongLong();
             r.source = q.value(7).toString();
+            r.publishedAt = q.value(8).toLongLong();
             out.append(r);
         }
     });
@@ -338,7 +340,7 @@ bool History::add(const Record &r)
             throw DbError(db.lastError().text().toStdString());
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO downloads (video_id, aweme_id, title, author, path, size, finished_at, "
-                                 "source) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                                 "source, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         q.addBindValue(notNull(r.videoId));
         q.addBindValue(r.awemeId.isEmpty() ? QVariant(QVariant::String) : QVariant(r.awemeId));
         q.addBindValue(notNull(r.title));
@@ -347,6 +349,7 @@ bool History::add(const Record &r)
         q.addBindValue(r.size);
         q.addBindValue(r.finishedAt);
         q.addBindValue(notNull(r.source));
+        q.addBindValue(r.publishedAt);
         if (!q.exec()) {
             const QString text = q.lastError().text();
             db.rollback();

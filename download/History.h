@@ -26,7 +26,8 @@ namespace history {
 // 2: every path is absolute (rows of version 1 and before may hold a path
 // relative to the folder the program was started from).
 // 3: the table of followed authors and collections.
-constexpr int kSchemaVersion = 3;
+// 4: the post's publish time beside each record.
+constexpr int kSchemaVersion = 4;
 
 struct Record {
     QString videoId;
@@ -37,6 +38,7 @@ struct Record {
     qint64 size = 0;     // bytes
     qint64 finishedAt = 0;  // epoch seconds
     QString source;      // "single" or "batch"
+    qint64 publishedAt = 0; // the post's publish time, epoch seconds; 0 when not known
 };
 
 // One followed author or collection (table `followed`).

@@ -41,6 +41,7 @@ void RunProgress::endRow(int row, int end)
     if (it == m_rows.end() || it->ended)
         return;
     it->ended = true;
+    it->stopped = end == Stopped;
     ++m_ended;
     switch (end) {
     case Done:
@@ -91,7 +92,7 @@ void RunProgress::totals(double *done, double *expected, bool *anyKnown) const
     for (const Row &r : m_rows) {
         const double size = r.total > 0 ? double(r.total) : (known > 0 ? guess : 1.0);
         e += size;
-        if (r.ended)
+        if (r.ended && !r.stopped)
             d += size;
         else if (r.total > 0)
             d += std::min(double(r.done), size);
@@ -104,7 +105,7 @@ int RunProgress::percent()
 {
     if (m_rows.isEmpty())
         return 0;
-    if (allEnded()) {
+    if (allEnded() && m_stopped == 0) {
         m_shown = 100;
         return 100;
     }

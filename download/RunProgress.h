@@ -58,6 +58,7 @@ private:
         qint64 done = 0;
         qint64 total = -1;
         bool ended = false;
+        bool stopped = false;
     };
     // Bytes done and expected over the whole run (ended rows whole).
     void totals(double *done, double *expected, bool *anyKnown) const;

@@ -90,6 +90,8 @@ public:
     }
 
     // How the listing ended, once the thread has finished.
+    // "等待平台（N 秒后重试）": the status while a refused page waits ms before it is asked again.
+    static QString waitingText(qint64 ms);
     enum class End { None, Complete, Range, Refused, Failed, Invalid, Stopped };
     End end() const { return m_end.load(); }
     // The last status text the worker set.

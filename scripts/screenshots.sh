@@ -76,11 +76,23 @@ xdotool key Return
 wait_for 60 "54 batch rows" batch_rows_at_least 54
 shot batch
 
+# Download every row of the batch page (the context menu's first entry ticks
+# them all), for the history page.
+click 430 200 3
+sleep 0.5
+xdotool key Down Return
+sleep 0.3
+click "${batch_download_x:-266}" "${batch_download_y:-478}"
+wait_for 60 "the batch download" has_line "所有下载器已完成任务。"
+
 # Settings page: "检查登录" (the fake world's cookie is signed in, its
 # signing service answers).
 nav 2
-click 612 201
+click 704 101
 wait_for 20 "the login check" has_line "签名服务可用"
 shot settings
 nav 3
 shot about
+# The history page: the batch page's downloads, newest first.
+nav 5
+shot history

@@ -1,17 +1,29 @@
 #pragma once
-// The sign-in browser's page. A certificate the browser does not trust stops
-// the page (the program never accepts a certificate error); only the tests'
-// build of the library accepts the fake platform's own certificate, known by
-// its SHA-256 fingerprint.
+// The sign-in browser's page. A certificate error is accepted only when the
+// certificate chain is trusted by what every other request of the program
+// trusts: the system's CAs and the profile's extra CA file (a proxy with a
+// CA of its own); any other certificate error stops the page. The tests'
+// build of the library also accepts the fake platform's own certificate,
+// known by its SHA-256 fingerprint.
+#include <QList>
+#include <QSslCertificate>
 #include <QWebEnginePage>
 
 class SignInPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    SignInPage(QWebEngineProfile *profile, QObject *parent);
+    // extraCaFile: PEM certificates trusted besides the system's (none: empty).
+    SignInPage(QWebEngineProfile *profile, const QString &extraCaFile, QObject *parent);
 
-#ifdef REELWICK_SIGNIN_TEST_CERTIFICATE
+    // A certificate error has stopped a load since the last call (cleared by it).
+    bool takeRefusedCertificate();
+
 protected:
     bool certificateError(const QWebEngineCertificateError &error) override;
-#endif
+
+private:
+    // The chain verifies for host against the system's CAs and the extra ones.
+    bool trusted(const QList<QSslCertificate> &chain, const QString &host) const;
+    QList<QSslCertificate> m_extraCas;
+    bool m_refused = false;
 };

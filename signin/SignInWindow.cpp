@@ -43,7 +43,8 @@ SignInWindow::SignInWindow(const signin::Request &request)
             m_request.cookieChanged(fromNetworkCookie(c), true);
     });
 
-    m_page = new SignInPage(m_profile, this);
+    auto *page = new SignInPage(m_profile, request.extraCaFile, this);
+    m_page = page;
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_message = new QLabel(this);
@@ -54,6 +55,22 @@ SignInWindow::SignInWindow(const signin::Request &request)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     layout->addWidget(m_message);
+    // A page that cannot be loaded securely (or at all) before anything was
+    // shown ends the window with its cause, rather than the browser's own
+    // error page.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+        const bool refused = page->takeRefusedCertificate();
+        if (ok) {
+            m_loaded = true;
+            return;
+        }
+        if (m_loaded && !refused)
+            return;  // a later navigation of a page that works (often one the next replaces)
+        const QString cause = refused ? QStringLiteral("安全连接失败（证书不受信任）") : QStringLiteral("无法打开登录页面");
+        if (m_request.loadFailed)
+            m_request.loadFailed(cause);
+        finish(cause);
+    });
     m_view->load(request.startPage);
 }
 

@@ -20,6 +20,9 @@ public:
     ~SignInWindow() override;
 
     // Shows message in place of the page and closes the window a moment later.
+    // A start page that cannot be loaded ends the window so, with
+    // "安全连接失败（证书不受信任）" or "无法打开登录页面" (also handed to
+    // Request::loadFailed).
     void finish(const QString &message);
 
     // A cookie of the browser as the program keeps it.
@@ -31,4 +34,5 @@ private:
     QWebEnginePage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
     QLabel *m_message = nullptr;
+    bool m_loaded = false;   // a page has loaded
 };

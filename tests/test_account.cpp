@@ -391,7 +391,8 @@ private slots:
         w->account->pasteSource = [&](QWidget *, const Profile &) { ++asked; return source == u("paste") ? std::optional<QList<Cookie>>(list) : std::nullopt; };
         w->account->browserSource = [&](QWidget *, const Profile &) { ++asked; return source == u("browser") ? std::optional<QList<Cookie>>(list) : std::nullopt; };
         w->account->signInSource = [&](QWidget *, const Profile &, const QString &configDir,
-                                       std::function<void(const QList<Cookie> &)> done, QString *) {
+                                       std::function<void(const QList<Cookie> &)> done, QString *,
+                                       std::function<void(const QString &)>) {
             ++asked;
             if (configDir != dir->path() + u("/config_setting"))
                 return false;
@@ -447,7 +448,8 @@ private slots:
         const QByteArray before = readAll(path);
         w->account->pasteSource = [](QWidget *, const Profile &) { return std::optional<QList<Cookie>>(); };
         w->account->signInSource = [](QWidget *, const Profile &, const QString &,
-                                      std::function<void(const QList<Cookie> &)>, QString *error) {
+                                      std::function<void(const QList<Cookie> &)>, QString *error,
+                                      std::function<void(const QString &)>) {
             *error = u("无法加载登录窗口");
             return false;
         };
@@ -474,6 +476,24 @@ private slots:
         QCOMPARE(Profile::current().msToken, u("newOne"));
     }
 
+    // The sign-in window could not load the platform's page securely: the
+    // account's state line says why and nothing is stored.
+    void signInPageThatCannotLoadSaysWhy()
+    {
+        openWindow(profileValues(u("sessionid=good")));
+        const QString path = dir->path() + u("/config_setting/profile.ini");
+        const QByteArray before = readAll(path);
+        w->account->signInSource = [](QWidget *, const Profile &, const QString &,
+                                      std::function<void(const QList<Cookie> &)>, QString *,
+                                      std::function<void(const QString &)> failed) {
+            failed(u("安全连接失败（证书不受信任）"));
+            return true;
+        };
+        w->account_group->signin_button->click();
+        QCOMPARE(w->account_group->state_label->text(), u("安全连接失败（证书不受信任）"));
+        QCOMPARE(readAll(path), before);
+    }
+
     // A value with a line break would end its line of the profile file and
     // start a key of its own: such a cookie is refused and the file stays.
     void lineBreakNeverReachesTheFile()
@@ -491,9 +511,9 @@ private slots:
         }
     }
 
-    // The group fits the settings page at the window's default size: in the
-    // settings group's free part, overlapping no other control, every
-    // button wide enough for its whole text.
+    // The group shows whole at the window's default size, every button wide
+    // enough for its whole text (that no group overlaps another is the
+    // settings page's own test).
     void groupFitsTheSettingsPage()
     {
         openWindow(profileValues(u("sessionid=good")));
@@ -501,16 +521,9 @@ private slots:
         w->stackedWidget->setCurrentIndex(0);
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(w->size(), QSize(793, 533));
-        const QRect mine = w->account_group->geometry();
+        const QRect mine(w->account_group->mapTo(w->page, QPoint(0, 0)), w->account_group->size());
         QVERIFY(w->page->rect().contains(mine));
-        QVERIFY(w->groupBox->geometry().contains(mine));
-        for (QWidget *other : {static_cast<QWidget *>(w->groupBox_2), static_cast<QWidget *>(w->lineEdit_2),
-                               static_cast<QWidget *>(w->save_button)})
-            QVERIFY2(!mine.intersects(other->geometry().translated(w->groupBox->pos())), qPrintable(other->objectName()));
         QVERIFY(!w->label_2->isVisible());
-        for (QWidget *other : w->page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (other != w->account_group && other != w->groupBox && other->isVisible())
-                QVERIFY2(!mine.intersects(other->geometry()), qPrintable(other->objectName()));
         for (QPushButton *b : w->account_group->findChildren<QPushButton *>()) {
             QVERIFY(b->isVisible());
             QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));

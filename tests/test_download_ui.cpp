@@ -5,6 +5,7 @@
 #include "support/TableCells.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
+#include "download/History.h"
 #include "download/RunProgress.h"
 #include "fakes/FakeServer.h"
 #include "support/TestEnv.h"
@@ -415,6 +416,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 2，失败 0）"), 20000);
         QCOMPARE(filesBelow(saveFolder()), QStringList{"x.mp4"});
         QCOMPARE(QStringList({cell(w->tableWidget, 0, 4), cell(w->tableWidget, 1, 4)}).count(QStringLiteral("已存在")), 1);
+        // The "已存在" row says which file it stands for.
+        const int exists = cell(w->tableWidget, 0, 4) == QStringLiteral("已存在") ? 0 : 1;
+        QCOMPARE(w->tableWidget->item(exists, 4)->toolTip(), QStringLiteral("已存在：同一视频由本次下载的另一行保存"));
+        // Known to the history: the tooltip names the file found.
+        w->skip_downloaded_checkBox->setChecked(true);
+        box(w->tableWidget, 0)->setChecked(true);
+        box(w->tableWidget, 1)->setChecked(false);
+        w->Download_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已存在"), 20000);
+        QCOMPARE(w->tableWidget->item(0, 4)->toolTip(),
+                 QStringLiteral("已存在：") + history::canonicalPath(saveFolder() + QStringLiteral("/x.mp4")));
+    }
+
+    // What the page shows is true now: queued rows wait (whatever an earlier
+    // run wrote), rows a stop kept from starting say so and are counted, the
+    // bar keeps the bytes really done, "清除" ends the status line with the
+    // stopped rows, and a new parse empties the bar.
+    void statesAreNeverStale()
+    {
+        w->spinBox_th->setValue(1);
+        addSingle("first", url("/held/200?video_id=h1"));
+        addSingle("second", url("/held/200?video_id=h2"));
+        addSingle("third", url("/held/200?video_id=h3"));
+        w->tableWidget->item(2, 4)->setText(QStringLiteral("下载完成"));  // an earlier run's word
+        for (int row = 0; row < 3; ++row)
+            box(w->tableWidget, row)->setChecked(true);
+        w->Download_button->click();
+        QCOMPARE(cell(w->tableWidget, 1, 4), QStringLiteral("等待中"));
+        QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("等待中"));
+        QTRY_VERIFY_WITH_TIMEOUT(cell(w->tableWidget, 0, 4).startsWith(QStringLiteral("下载中")), 10000);
+        w->stop_download();
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 0，已停止 3）"),
+                                  10000);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell(w->tableWidget, row, 4), QStringLiteral("已停止"));
+        QVERIFY2(w->progressBar->value() < 50, qPrintable(QString::number(w->progressBar->value())));
+
+        // 清除 while rows download: the line ends with the rows it stopped.
+        addSingle("fourth", url("/held/200?video_id=h4"));
+        addSingle("fifth", url("/held/200?video_id=h5"));
+        for (int row = 0; row < w->tableWidget->rowCount(); ++row)
+            box(w->tableWidget, row)->setChecked(row >= 3);
+        w->Download_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(cell(w->tableWidget, 3, 4).startsWith(QStringLiteral("下载中")), 10000);
+        w->clearConfirm = [] { return true; };
+        w->clear();
+        QCOMPARE(w->tableWidget->rowCount(), 0);
+        QCOMPARE(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 0，已停止 2）"));
+
+        // A new parse: the bar of the last run goes back to nothing.
+        w->progressBar->setValue(100);
+        w->dy_single();
+        QCOMPARE(w->progressBar->value(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->parseRunning(w->parse), 10000);
     }
 
     // The bar follows the bytes of the whole run: with a retry and a 404 it
@@ -542,13 +597,20 @@ private slots:
         QCOMPARE(run.percent(), 37);         // (500 + 1000) of 4000
         run.setBytes(0, 0, 1000);            // a try that starts again
         QCOMPARE(run.percent(), 37);
-        run.endRow(1, RunProgress::Failed);
-        run.endRow(2, RunProgress::Stopped);
-        QCOMPARE(run.percent(), 75);
+        run.endRow(1, RunProgress::Failed);  // whole
+        run.endRow(2, RunProgress::Stopped); // what it fetched: nothing
+        QCOMPARE(run.percent(), 50);
         run.setBytes(0, 1000, 1000);         // all bytes, not yet ended
-        QCOMPARE(run.percent(), 99);
+        QCOMPARE(run.percent(), 75);
         run.endRow(0, RunProgress::Done);
-        QCOMPARE(run.percent(), 100);
+        QCOMPARE(run.percent(), 75);         // a stopped run ends at the bytes really done
+        RunProgress whole;
+        whole.addRow(0);
+        whole.addRow(1);
+        whole.endRow(0, RunProgress::Failed);
+        QCOMPARE(whole.percent(), 50);
+        whole.endRow(1, RunProgress::Done);
+        QCOMPARE(whole.percent(), 100);
         QCOMPARE(QList<int>({run.succeeded(), run.failed(), run.stopped()}), QList<int>({2, 1, 1}));
         QCOMPARE(run.bytesReceived(), qint64(1500));
         QCOMPARE(runtext::end(2, 1, 1), QStringLiteral("所有下载器已完成任务。（成功 2，失败 1，已停止 1）"));
@@ -603,7 +665,7 @@ private slots:
         w->stop_download();
         QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 1，失败 1，已停止 1）"), 10000);
         QCOMPARE(cell(w->tableWidget, 0, 4), QStringLiteral("已停止"));
-        QCOMPARE(w->progressBar->value(), 100);
+        QVERIFY(w->progressBar->value() < 100);  // the held row's bytes are not all there
     }
 
     // 清除 while the page's rows download asks first: no keeps everything

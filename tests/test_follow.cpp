@@ -474,6 +474,37 @@ private slots:
         page->removeEntry(author(idB));
         QCOMPARE(page->table->rowCount(), 2);
     }
+
+    // An entry the platform refuses after its first page says that it waits
+    // ("等待平台（N 秒后重试）") and, once the listing gives up, still downloads
+    // what the first page listed, under the name that page gave.
+    void refusedLaterDownloadsTheFirstPages()
+    {
+        const QList<FakeVideo> v = FakePostList::videos(2, QStringLiteral("fp"), 1706716800);
+        const QString id = QStringLiteral("MS4wLjABAAAApartly");
+        posts.setAuthorPage(id, 0, FakePostList::pageJson(v, 1700000000000LL, QStringLiteral("作者乙")));
+        posts.setAuthorPage(id, 1700000000000LL, QByteArray());
+        openWindow();
+        w->lineEdit_5->setText(author(id));
+        w->m_follow->addFollowed();
+        FollowPage *page = w->m_follow;
+        const QString folder = dir->path() + QStringLiteral("/saved");
+        QDir().mkpath(folder);
+        w->lineEdit_2->setText(folder);
+        QStringList cells;  // what the entry's row said while it waited
+        connect(page->updater, &FollowUpdater::entryWaiting, this, [&cells, page] {
+            cells << page->table->item(0, 3)->text();
+        });
+        page->updateAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->status->text().startsWith(QStringLiteral("更新完成")), 30000);
+        QCOMPARE(cells, QStringList({Worker_dy_batach::waitingText(5000), Worker_dy_batach::waitingText(15000),
+                                     Worker_dy_batach::waitingText(45000)}));
+        QCOMPARE(Worker_dy_batach::waitingText(5000), QStringLiteral("等待平台（5 秒后重试）"));
+        QCOMPARE(page->table->item(0, 3)->text(),
+                 QStringLiteral("新作品 2（%1）").arg(Worker_dy_batach::refusedText()));
+        QCOMPARE(page->table->item(0, 0)->text(), QStringLiteral("作者乙"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    }
 };
 
 QTEST_MAIN(FollowTest)

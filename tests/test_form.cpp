@@ -194,15 +194,15 @@ private slots:
         row("page_2", "QWidget", "stackedWidget", 1);
         row("page_4", "QWidget", "stackedWidget", 2);
         row("page_3", "QWidget", "stackedWidget", 3);
-        row("groupBox", "QGroupBox", "page", 0);
+        row("groupBox", "QGroupBox", "settings_content", 0);
         row("lineEdit_2", "QLineEdit", "groupBox", 0);
         row("save_button", "QPushButton", "groupBox", 0);
-        row("groupBox_2", "QGroupBox", "groupBox", 0);
+        row("groupBox_2", "QGroupBox", "settings_content", 0);
         row("spinBox_th", "QSpinBox", "groupBox_2", 0);
         row("label", "QLabel", "groupBox_2", 0);
-        row("serial_checkbox", "QCheckBox", "groupBox_2", 0);
-        row("file_name_is_checkBox", "QCheckBox", "groupBox_2", 0);
-        row("label_2", "QLabel", "groupBox", 0);
+        row("serial_checkbox", "QCheckBox", "groupBox", 0);
+        row("file_name_is_checkBox", "QCheckBox", "groupBox", 0);
+        row("label_2", "QLabel", "settings_content", 0);
         row("tableWidget", "QTableWidget", "page_2", 1);
         row("Download_button", "QPushButton", "page_2", 1);
         row("Clear", "QPushButton", "page_2", 1);
@@ -230,7 +230,9 @@ private slots:
         QFETCH(int, pageIndex);
         auto *w = qobject_cast<QWidget *>(members(ui()).value(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(w);
-        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+        // A widget of the class or of one derived from it (the date editors
+        // take a typed date whole).
+        QVERIFY2(w->inherits(qPrintable(className)), w->metaObject()->className());
         QVERIFY(w->parentWidget());
         QCOMPARE(w->parentWidget()->objectName(), parentName);
         QCOMPARE(pageOf(ui(), w), pageIndex);
@@ -243,8 +245,8 @@ private slots:
         // the order in which the form creates its widgets.
         const QStringList expected = {
             "frame", "widget", "listWidget", "version_button", "protocol_button", "widget_2",
-            "stackedWidget", "page", "groupBox", "lineEdit_2", "save_button", "groupBox_2",
-            "spinBox_th", "label", "serial_checkbox", "file_name_is_checkBox", "label_2", "page_2",
+            "stackedWidget", "page", "groupBox", "lineEdit_2", "save_button", "serial_checkbox",
+            "file_name_is_checkBox", "groupBox_2", "label", "spinBox_th", "label_2", "page_2",
             "tableWidget", "Download_button", "Clear", "progressBar", "lineEdit", "parse", "label_3",
             "page_4", "lineEdit_5", "batch_parse", "tableWidget_3", "progressBar_3", "label_9",
             "dateEdit", "label_8", "dateEdit_2", "Download_button_3", "Clear_3", "label_7", "page_3",
@@ -339,47 +341,20 @@ private slots:
         QCOMPARE(ui().listWidget->frameShadow(), QFrame::Plain);
     }
 
-    void settingsGeometry_data()
+    // The settings page is laid out by layouts now (groups top to bottom in
+    // a scroll area); the window's test checks that nothing overlaps.
+    void settingsPageIsLaidOut()
     {
-        QTest::addColumn<QRect>("geometry");
-        QTest::newRow("groupBox") << QRect(40, 50, 471, 241);
-        QTest::newRow("lineEdit_2") << QRect(40, 30, 321, 31);
-        QTest::newRow("save_button") << QRect(360, 30, 81, 31);
-        QTest::newRow("groupBox_2") << QRect(10, 90, 171, 131);
-        QTest::newRow("spinBox_th") << QRect(70, 30, 42, 22);
-        QTest::newRow("label") << QRect(10, 30, 60, 16);
-        QTest::newRow("serial_checkbox") << QRect(10, 70, 81, 21);
-        QTest::newRow("file_name_is_checkBox") << QRect(10, 100, 151, 21);
-        QTest::newRow("label_2") << QRect(190, 210, 101, 16);
-    }
-    void settingsGeometry()
-    {
-        QFETCH(QRect, geometry);
-        auto *w = qobject_cast<QWidget *>(members(ui()).value(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY(w);
-        QCOMPARE(w->geometry(), geometry);
-        QVERIFY(!ui().page->layout());
-    }
-
-    void settingsStackingOrder()
-    {
-        // groupBox_2, lineEdit_2, save_button and label_2 were raised in this
-        // order, so they stand in it from the bottom up; the save button lies
-        // above the last pixel column of the line edit.
-        QStringList order;
-        for (QObject *c : ui().groupBox->children())
-            if (c->isWidgetType())
-                order << c->objectName();
-        QCOMPARE(order, QStringList({"groupBox_2", "lineEdit_2", "save_button", "label_2"}));
-        QVERIFY(ui().save_button->geometry().intersects(ui().lineEdit_2->geometry()));
-        QCOMPARE(ui().save_button->geometry().intersected(ui().lineEdit_2->geometry()).width(), 1);
-
-        Form shown;
-        shown.ui.stackedWidget->setCurrentIndex(0);
-        shown.host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
-        QCOMPARE(shown.ui.groupBox->childAt(360, 45), shown.ui.save_button);
-        QCOMPARE(shown.ui.groupBox->childAt(359, 45), shown.ui.lineEdit_2);
+        QVERIFY(ui().page->layout());
+        QCOMPARE(ui().settings_scrollArea->widget(), ui().settings_content);
+        QVERIFY(ui().groupBox->layout()->indexOf(ui().lineEdit_2) >= 0);
+        QVERIFY(ui().groupBox->layout()->indexOf(ui().save_button) >= 0);
+        QVERIFY(ui().label_2->isHidden());
+        QCOMPARE(ui().comboBox_signing->count(), 2);
+        QCOMPARE(ui().comboBox_signing->itemText(0), QStringLiteral("内置签名"));
+        QCOMPARE(ui().comboBox_signing->itemText(1), QStringLiteral("签名服务"));
+        QCOMPARE(ui().groupBox_signing->title(), QStringLiteral("签名"));
+        QCOMPARE(ui().label_signing->text(), QStringLiteral("签名方式"));
     }
 
     void sizes_data()
@@ -505,9 +480,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         auto row = [](const char *name, const char *text) { QTest::newRow(name) << QString::fromUtf8(text); };
-        row("groupBox", "软件设置");
+        row("groupBox", "保存");
         row("save_button", "保存文件夹");
-        row("groupBox_2", "高级设置");
+        row("groupBox_2", "下载");
         row("label", "下载线程");
         row("serial_checkbox", "序号命名");
         row("file_name_is_checkBox", "以作者名创建子文件夹");
@@ -606,7 +581,12 @@ private slots:
             "QListView::item:selected{background-color: #e9f7fe; color: #448ef7; border-right: 3px solid #438ef7;}"));
         row("version_button", kIconButton);
         row("protocol_button", kIconButton);
-        row("widget_2", QStringLiteral("QWidget{background-color:#ffffff;}"));
+        // and the drop-downs' highlighted item white on blue
+        row("widget_2", QStringLiteral("QWidget{background-color:#ffffff;}"
+                                       "QComboBox QAbstractItemView{selection-background-color:#2a70f4;"
+                                       " selection-color:#ffffff;}"
+                                       "QComboBox QAbstractItemView::item:selected{background-color:#2a70f4;"
+                                       " color:#ffffff;}"));
         row("stackedWidget", QStringLiteral("QStackedWidget{background-color:#ffffff;}"));
         row("lineEdit_2", kUnderline);
         row("lineEdit", kUnderline);

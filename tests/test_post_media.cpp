@@ -518,7 +518,8 @@ private slots:
     }
 
     // The name template: placeholders replaced and cleaned like a title; an
-    // unknown one is refused when the field is left, the old value kept.
+    // unknown one is refused when the field is left: the stored value stays in
+    // force, the refused text stays in the field to be corrected.
     void nameTemplate()
     {
         openWindow();
@@ -526,7 +527,7 @@ private slots:
         field->setText(u("{date}_{author}_{id}_{index}_{nope}"));
         emit field->editingFinished();
         QCOMPARE(w->media_group->template_error_label->text(), u("文件名模板中有未知字段：{nope}"));
-        QCOMPARE(field->text(), QString());
+        QCOMPARE(field->text(), u("{date}_{author}_{id}_{index}_{nope}"));
         QVERIFY(!QSettings(dir->settingsFile(), QSettings::IniFormat).contains(u("SERVER/NameTemplate")));
 
         field->setText(u("{date}_{time}_{author}_{id}_{index}"));

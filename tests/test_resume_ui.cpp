@@ -89,13 +89,8 @@ private slots:
         QVERIFY(w->skip_downloaded_checkBox->isChecked());
         QCOMPARE(w->skip_downloaded_checkBox->text(), QStringLiteral("跳过已下载的视频"));
         QVERIFY(!QFile::exists(dir->settingsFile()));
-        // Below the other boxes, overlapping none of them.
-        QCOMPARE(w->skip_downloaded_checkBox->parentWidget(), w->page);
-        const QRect group = w->groupBox->geometry();
-        const QRect mine = w->skip_downloaded_checkBox->geometry();
-        QVERIFY(mine.top() > group.bottom());
-        QVERIFY(!mine.intersects(group));
-        QVERIFY(!mine.intersects(w->label_2->geometry().translated(group.topLeft())));
+        // In the 保存 group (that nothing overlaps is the settings page test's).
+        QCOMPARE(w->skip_downloaded_checkBox->parentWidget(), w->groupBox);
 
         diag::Capture cap;
         w->skip_downloaded_checkBox->setChecked(false);
@@ -129,9 +124,9 @@ private slots:
         w->stop_download();
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("已停止"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 1, 4), QStringLiteral("已停止"), 10000);
-        // Stopped rows are counted apart; the row never started is not counted.
-        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 0，已停止 2）"), 10000);
-        QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("未下载"));  // never started: as it was
+        // Stopped rows are counted apart, the row never started with them.
+        QTRY_COMPARE_WITH_TIMEOUT(w->label_3->text(), QStringLiteral("所有下载器已完成任务。（成功 0，失败 0，已停止 3）"), 10000);
+        QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("已停止"));
         QCOMPARE(finalFilesBelow(saveFolder()), QStringList());
         const qint64 kept0 = sizeOf(saveFolder() + "/s0.mp4.part");
         const qint64 kept1 = sizeOf(saveFolder() + "/s1.mp4.part");
@@ -140,15 +135,15 @@ private slots:
 
         server.release();
         w->retry_failed();
-        QCOMPARE(ticks(w->tableWidget), (QList<bool>{true, true, false}));
+        QCOMPARE(ticks(w->tableWidget), (QList<bool>{true, true, true}));
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 0, 4), QStringLiteral("下载完成"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 1, 4), QStringLiteral("下载完成"), 10000);
         QCOMPARE(server.requests("/s0").last().range, "bytes=" + QByteArray::number(kept0) + "-");
         QCOMPARE(server.requests("/s1").last().range, "bytes=" + QByteArray::number(kept1) + "-");
         QCOMPARE(readAll(saveFolder() + "/s0.mp4"), RangeServer::body(400000, 10));
         QCOMPARE(readAll(saveFolder() + "/s1.mp4"), RangeServer::body(400000, 11));
-        QCOMPARE(filesBelow(saveFolder()), (QStringList{"s0.mp4", "s1.mp4"}));
-        QCOMPARE(cell(w->tableWidget, 2, 4), QStringLiteral("未下载"));
+        QTRY_COMPARE_WITH_TIMEOUT(cell(w->tableWidget, 2, 4), QStringLiteral("下载完成"), 10000);
+        QCOMPARE(filesBelow(saveFolder()), (QStringList{"s0.mp4", "s1.mp4", "s2.mp4"}));
     }
 
     void secondDownloadShowsExistsAfterRestart()

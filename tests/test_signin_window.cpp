@@ -142,16 +142,31 @@ private slots:
         QCOMPARE(list.size(), 3);
     }
 
-    // The program's own build of the library accepts no certificate error:
-    // the fake's certificate (of a CA the browser does not know) stops the
-    // page before a single request reaches the fake.
-    void theProgramsLibraryRefusesAnUntrustedCertificate()
+    // The program's own build of the library trusts what every request of
+    // the program trusts: without the profile's extra CA file the fake's
+    // certificate (of a CA the browser does not know) stops the page before
+    // a single request reaches the fake, and the window closes saying why
+    // (also to the account); with it, the page loads.
+    void theProgramsLibraryTrustsTheExtraCaOnly_data()
     {
+        QTest::addColumn<bool>("withExtraCa");
+        QTest::newRow("no extra CA file") << false;
+        QTest::newRow("the fake's CA as extra CA file") << true;
+    }
+    void theProgramsLibraryTrustsTheExtraCaOnly()
+    {
+        QFETCH(bool, withExtraCa);
         const int starts = fake->server().requests().size();
+        Profile profile = Profile::current();
+        if (!withExtraCa)
+            profile.extraCaFile.clear();
+        QVERIFY(!withExtraCa || !profile.extraCaFile.isEmpty());
         int handed = 0;
+        QStringList failed;
         QString error;
-        QVERIFY2(signin::openFrom(QStringLiteral(REELWICK_PROGRAM_SIGNIN_LIBRARY), nullptr, Profile::current(), configDir(),
-                                  [&](const QList<Cookie> &) { ++handed; }, &error),
+        QVERIFY2(signin::openFrom(QStringLiteral(REELWICK_PROGRAM_SIGNIN_LIBRARY), nullptr, profile, configDir(),
+                                  [&](const QList<Cookie> &) { ++handed; }, &error,
+                                  [&](const QString &cause) { failed << cause; }),
                  qPrintable(error));
         QPointer<QWidget> window = signInWindow();
         QVERIFY(window);
@@ -162,10 +177,20 @@ private slots:
         QVERIFY(view);
         QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
         QVERIFY(loaded.wait(60000));
-        QCOMPARE(loaded.first().first().toBool(), false);
-        QCOMPARE(fake->server().requests().size(), starts);
-        window->close();
-        QTRY_VERIFY(window.isNull());
+        QCOMPARE(loaded.first().first().toBool(), withExtraCa);
+        if (withExtraCa) {
+            QVERIFY(fake->server().requests().size() > starts);
+            QVERIFY(failed.isEmpty());
+            window->close();
+        } else {
+            QCOMPARE(fake->server().requests().size(), starts);
+            QCOMPARE(failed, QStringList{u("安全连接失败（证书不受信任）")});
+            bool shown = false;
+            for (QLabel *label : window->findChildren<QLabel *>())
+                shown = shown || (label->isVisible() && label->text() == failed.first());
+            QVERIFY(shown);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
         QCOMPARE(handed, 0);
     }
 

@@ -438,6 +438,26 @@ private slots:
         QCOMPARE(iconsOf(*w), Icon::None);
     }
 
+    // The start-up check's notice never replaces what the user's own action
+    // wrote into label_3 meanwhile; a clicked check's notice always shows.
+    void startupNoticeLeavesTheUsersMessage()
+    {
+        release.close();
+        silent.clearRequests();
+        TestAppDir dir;
+        auto w = openWindow(dir, silent.host());
+        QTRY_COMPARE_WITH_TIMEOUT(silent.requests().size(), 1, 5000);
+        w->label_3->setText(QStringLiteral("链接不合法"));  // a parse failed meanwhile
+        release.open();
+        QTRY_VERIFY_WITH_TIMEOUT(checkDone(*w), 10000);
+        QCOMPARE(w->label_3->text(), QString("链接不合法"));
+        QCOMPARE(iconsOf(*w), Icon::Plain);  // the icons are still set
+
+        w->version_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(checkDone(*w), 10000);
+        QCOMPARE(w->label_3->text(), QString("当前为最新版本1.0.1"));
+    }
+
     // Every click repeats the whole check; icons stay until a check reaches
     // an icon builder again.
     void clickRepeatsTheCheck()

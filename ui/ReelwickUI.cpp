@@ -10,6 +10,7 @@
 #include "ui/AboutDocument.h"
 #include "ui/RowTable.h"
 #include "ui/StyleSheets.h"
+#include "ui/TypedDateEdit.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -124,46 +125,111 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
     stackedWidget->setObjectName(QString::fromUtf8("stackedWidget"));
     stackedWidget->setStyleSheet(QString::fromUtf8(StyleSheets::stackedPages));
 
-    // index 0: settings page, children placed by geometry
+    // index 0: settings page. Groups that read top to bottom (保存, 下载,
+    // then the groups the window adds: 账号, 网络; 签名 last), in a scroll
+    // area so that a smaller window scrolls instead of squeezing them.
     page = new QWidget();
     page->setObjectName(QString::fromUtf8("page"));
-    groupBox = new QGroupBox(page);
+    verticalLayout_settingsPage = new QVBoxLayout(page);
+    verticalLayout_settingsPage->setObjectName(QString::fromUtf8("verticalLayout_settingsPage"));
+    verticalLayout_settingsPage->setContentsMargins(0, 0, 0, 0);
+    settings_scrollArea = new QScrollArea(page);
+    settings_scrollArea->setObjectName(QString::fromUtf8("settings_scrollArea"));
+    settings_scrollArea->setFrameShape(QFrame::NoFrame);
+    settings_scrollArea->setWidgetResizable(true);
+    settings_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settings_content = new QWidget();
+    settings_content->setObjectName(QString::fromUtf8("settings_content"));
+    verticalLayout_settings = new QVBoxLayout(settings_content);
+    verticalLayout_settings->setObjectName(QString::fromUtf8("verticalLayout_settings"));
+    verticalLayout_settings->setContentsMargins(12, 12, 12, 12);
+    verticalLayout_settings->setSpacing(10);
+    // Two columns, each read top to bottom: 保存 and 下载 on the left, the
+    // window's 账号 and 网络 groups and 签名 on the right.
+    horizontalLayout_settingsColumns = new QHBoxLayout();
+    horizontalLayout_settingsColumns->setObjectName(QString::fromUtf8("horizontalLayout_settingsColumns"));
+    horizontalLayout_settingsColumns->setSpacing(10);
+    verticalLayout_settingsLeft = new QVBoxLayout();
+    verticalLayout_settingsLeft->setObjectName(QString::fromUtf8("verticalLayout_settingsLeft"));
+    verticalLayout_settingsRight = new QVBoxLayout();
+    verticalLayout_settingsRight->setObjectName(QString::fromUtf8("verticalLayout_settingsRight"));
+    horizontalLayout_settingsColumns->addLayout(verticalLayout_settingsLeft, 1);
+    horizontalLayout_settingsColumns->addLayout(verticalLayout_settingsRight, 1);
+    verticalLayout_settings->addLayout(horizontalLayout_settingsColumns);
+
+    // 保存: folder, naming, subfolders, skip
+    groupBox = new QGroupBox(settings_content);
     groupBox->setObjectName(QString::fromUtf8("groupBox"));
-    groupBox->setGeometry(QRect(40, 50, 471, 241));
+    gridLayout_save = new QGridLayout(groupBox);
+    gridLayout_save->setObjectName(QString::fromUtf8("gridLayout_save"));
+    gridLayout_save->setHorizontalSpacing(0);
+    gridLayout_save->setVerticalSpacing(6);
     lineEdit_2 = new QLineEdit(groupBox);
     lineEdit_2->setObjectName(QString::fromUtf8("lineEdit_2"));
-    lineEdit_2->setGeometry(QRect(40, 30, 321, 31));
+    lineEdit_2->setMinimumSize(QSize(0, 31));
     lineEdit_2->setStyleSheet(QString::fromUtf8(StyleSheets::underlineEdit));
+    gridLayout_save->addWidget(lineEdit_2, 0, 0, 1, 2);
     save_button = new QPushButton(groupBox);
     save_button->setObjectName(QString::fromUtf8("save_button"));
-    save_button->setGeometry(QRect(360, 30, 81, 31));
+    save_button->setMinimumSize(QSize(90, 31));
     save_button->setStyleSheet(QString::fromUtf8(StyleSheets::attachedButton));
-    groupBox_2 = new QGroupBox(groupBox);
+    gridLayout_save->addWidget(save_button, 0, 2, 1, 1);
+    serial_checkbox = new QCheckBox(groupBox);
+    serial_checkbox->setObjectName(QString::fromUtf8("serial_checkbox"));
+    gridLayout_save->addWidget(serial_checkbox, 1, 0, 1, 3);
+    file_name_is_checkBox = new QCheckBox(groupBox);
+    file_name_is_checkBox->setObjectName(QString::fromUtf8("file_name_is_checkBox"));
+    gridLayout_save->addWidget(file_name_is_checkBox, 2, 0, 1, 3);
+    skip_downloaded_checkBox = new QCheckBox(groupBox);
+    skip_downloaded_checkBox->setObjectName(QString::fromUtf8("skip_downloaded_checkBox"));
+    gridLayout_save->addWidget(skip_downloaded_checkBox, 3, 0, 1, 3);
+    gridLayout_save->setColumnStretch(1, 1);
+    verticalLayout_settingsLeft->addWidget(groupBox);
+
+    // 下载: threads (the window adds quality, extras and the name template)
+    groupBox_2 = new QGroupBox(settings_content);
     groupBox_2->setObjectName(QString::fromUtf8("groupBox_2"));
-    groupBox_2->setGeometry(QRect(10, 90, 171, 131));
-    spinBox_th = new QSpinBox(groupBox_2);
-    spinBox_th->setObjectName(QString::fromUtf8("spinBox_th"));
-    spinBox_th->setGeometry(QRect(70, 30, 42, 22));
-    spinBox_th->setMinimum(1);
+    verticalLayout_download = new QVBoxLayout(groupBox_2);
+    verticalLayout_download->setObjectName(QString::fromUtf8("verticalLayout_download"));
+    horizontalLayout_threads = new QHBoxLayout();
+    horizontalLayout_threads->setObjectName(QString::fromUtf8("horizontalLayout_threads"));
     label = new QLabel(groupBox_2);
     label->setObjectName(QString::fromUtf8("label"));
-    label->setGeometry(QRect(10, 30, 60, 16));
-    serial_checkbox = new QCheckBox(groupBox_2);
-    serial_checkbox->setObjectName(QString::fromUtf8("serial_checkbox"));
-    serial_checkbox->setGeometry(QRect(10, 70, 81, 21));
-    file_name_is_checkBox = new QCheckBox(groupBox_2);
-    file_name_is_checkBox->setObjectName(QString::fromUtf8("file_name_is_checkBox"));
-    file_name_is_checkBox->setGeometry(QRect(10, 100, 151, 21));
-    label_2 = new QLabel(groupBox);
+    horizontalLayout_threads->addWidget(label);
+    spinBox_th = new QSpinBox(groupBox_2);
+    spinBox_th->setObjectName(QString::fromUtf8("spinBox_th"));
+    spinBox_th->setMinimum(1);
+    horizontalLayout_threads->addWidget(spinBox_th);
+    horizontalLayout_threads->addStretch(1);
+    verticalLayout_download->addLayout(horizontalLayout_threads);
+    verticalLayout_settingsLeft->addWidget(groupBox_2);
+    verticalLayout_settingsLeft->addStretch(1);
+
+    // the line that once stood for features to come: kept, not shown
+    label_2 = new QLabel(settings_content);
     label_2->setObjectName(QString::fromUtf8("label_2"));
-    label_2->setGeometry(QRect(190, 210, 101, 16));
-    groupBox_2->raise();
-    lineEdit_2->raise();
-    save_button->raise();
-    label_2->raise();
-    skip_downloaded_checkBox = new QCheckBox(page);
-    skip_downloaded_checkBox->setObjectName(QString::fromUtf8("skip_downloaded_checkBox"));
-    skip_downloaded_checkBox->setGeometry(QRect(50, 300, 221, 21));
+    label_2->hide();
+
+    // 签名: how requests are signed
+    groupBox_signing = new QGroupBox(settings_content);
+    groupBox_signing->setObjectName(QString::fromUtf8("groupBox_signing"));
+    horizontalLayout_signing = new QHBoxLayout(groupBox_signing);
+    horizontalLayout_signing->setObjectName(QString::fromUtf8("horizontalLayout_signing"));
+    label_signing = new QLabel(groupBox_signing);
+    label_signing->setObjectName(QString::fromUtf8("label_signing"));
+    horizontalLayout_signing->addWidget(label_signing);
+    comboBox_signing = new QComboBox(groupBox_signing);
+    comboBox_signing->setObjectName(QString::fromUtf8("comboBox_signing"));
+    comboBox_signing->addItem(QString());
+    comboBox_signing->addItem(QString());
+    horizontalLayout_signing->addWidget(comboBox_signing);
+    horizontalLayout_signing->addStretch(1);
+    verticalLayout_settingsRight->addWidget(groupBox_signing);
+    verticalLayout_settingsRight->addStretch(1);
+    verticalLayout_settings->addStretch(1);
+
+    settings_scrollArea->setWidget(settings_content);
+    verticalLayout_settingsPage->addWidget(settings_scrollArea);
     stackedWidget->addWidget(page);
 
     // index 1: single-parse page
@@ -331,7 +397,7 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
 
     gridLayout_11->addWidget(label_9, 0, 1, 1, 1);
 
-    dateEdit = new QDateEdit(page_4);
+    dateEdit = new TypedDateEdit(page_4);
     dateEdit->setObjectName(QString::fromUtf8("dateEdit"));
 
     gridLayout_11->addWidget(dateEdit, 1, 0, 1, 1);
@@ -341,7 +407,7 @@ void Ui_ReelwickUi::setupUi(QWidget *ReelwickUi)
 
     gridLayout_11->addWidget(label_8, 0, 0, 1, 1);
 
-    dateEdit_2 = new QDateEdit(page_4);
+    dateEdit_2 = new TypedDateEdit(page_4);
     dateEdit_2->setObjectName(QString::fromUtf8("dateEdit_2"));
 
     gridLayout_11->addWidget(dateEdit_2, 1, 1, 1, 1);
@@ -442,14 +508,18 @@ void Ui_ReelwickUi::retranslateUi(QWidget *ReelwickUi)
     ___qlistwidgetitem3->setText(QCoreApplication::translate("ReelwickUi", "软件详情", nullptr));
     listWidget->setSortingEnabled(__sortingEnabled);
 
-    groupBox->setTitle(QCoreApplication::translate("ReelwickUi", "软件设置", nullptr));
+    groupBox->setTitle(QCoreApplication::translate("ReelwickUi", "保存", nullptr));
     save_button->setText(QCoreApplication::translate("ReelwickUi", "保存文件夹", nullptr));
-    groupBox_2->setTitle(QCoreApplication::translate("ReelwickUi", "高级设置", nullptr));
+    groupBox_2->setTitle(QCoreApplication::translate("ReelwickUi", "下载", nullptr));
     label->setText(QCoreApplication::translate("ReelwickUi", "下载线程", nullptr));
     serial_checkbox->setText(QCoreApplication::translate("ReelwickUi", "序号命名", nullptr));
     file_name_is_checkBox->setText(QCoreApplication::translate("ReelwickUi", "以作者名创建子文件夹", nullptr));
     skip_downloaded_checkBox->setText(QCoreApplication::translate("ReelwickUi", "跳过已下载的视频", nullptr));
     label_2->setText(QCoreApplication::translate("ReelwickUi", "其他功能待添加", nullptr));
+    groupBox_signing->setTitle(QCoreApplication::translate("ReelwickUi", "签名", nullptr));
+    label_signing->setText(QCoreApplication::translate("ReelwickUi", "签名方式", nullptr));
+    comboBox_signing->setItemText(0, QCoreApplication::translate("ReelwickUi", "内置签名", nullptr));
+    comboBox_signing->setItemText(1, QCoreApplication::translate("ReelwickUi", "签名服务", nullptr));
     QTableWidgetItem *___qtablewidgetitem = tableWidget->horizontalHeaderItem(0);
     ___qtablewidgetitem->setText(QCoreApplication::translate("ReelwickUi", "列表", nullptr));
     QTableWidgetItem *___qtablewidgetitem1 = tableWidget->horizontalHeaderItem(1);

@@ -2,6 +2,7 @@
 // The form of the main window: builds the whole widget tree onto a host widget.
 #include <QtCore/QVariant>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
@@ -12,6 +13,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTableWidget>
@@ -33,19 +35,32 @@ public:
     QWidget *widget_2;
     QHBoxLayout *horizontalLayout_3;
     QStackedWidget *stackedWidget;
-    // settings page (index 0)
+    // settings page (index 0): groups in a scroll area
     QWidget *page;
-    QGroupBox *groupBox;
+    QVBoxLayout *verticalLayout_settingsPage;
+    QScrollArea *settings_scrollArea;
+    QWidget *settings_content;
+    QVBoxLayout *verticalLayout_settings;
+    QHBoxLayout *horizontalLayout_settingsColumns;
+    QVBoxLayout *verticalLayout_settingsLeft;
+    QVBoxLayout *verticalLayout_settingsRight;
+    QGroupBox *groupBox;              // 保存
+    QGridLayout *gridLayout_save;
     QLineEdit *lineEdit_2;
     QPushButton *save_button;
-    QGroupBox *groupBox_2;
-    QSpinBox *spinBox_th;
-    QLabel *label;
     QCheckBox *serial_checkbox;
     QCheckBox *file_name_is_checkBox;
-    QLabel *label_2;
-    // below the settings group: skip videos the history knows (not part of the group's fixed geometry)
-    QCheckBox *skip_downloaded_checkBox;
+    QCheckBox *skip_downloaded_checkBox;  // skip videos the history knows
+    QGroupBox *groupBox_2;            // 下载
+    QVBoxLayout *verticalLayout_download;
+    QHBoxLayout *horizontalLayout_threads;
+    QSpinBox *spinBox_th;
+    QLabel *label;
+    QLabel *label_2;                  // hidden
+    QGroupBox *groupBox_signing;      // 签名
+    QHBoxLayout *horizontalLayout_signing;
+    QLabel *label_signing;
+    QComboBox *comboBox_signing;
     // single-parse page (index 1)
     QWidget *page_2;
     QGridLayout *gridLayout_4;

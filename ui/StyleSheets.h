@@ -54,6 +54,16 @@ inline constexpr const char iconButton[] =
 inline constexpr const char contentArea[] =
     "QWidget{\n"
     "    background-color:#ffffff;\n"
+    "}\n"
+    // A drop-down's highlighted item: white on blue (ui/DropDown draws the
+    // lists as view items, which take these colours).
+    "QComboBox QAbstractItemView{\n"
+    "    selection-background-color:#2a70f4;\n"
+    "    selection-color:#ffffff;\n"
+    "}\n"
+    "QComboBox QAbstractItemView::item:selected{\n"
+    "    background-color:#2a70f4;\n"
+    "    color:#ffffff;\n"
     "}";
 
 // The stacked widget holding the four pages.
