@@ -63,9 +63,13 @@ FakeAccountLists::FakeAccountLists()
         serve(likesPath(), QString::fromStdString(req.get_param_value("sec_user_id")),
               QString::fromStdString(req.get_param_value("max_cursor")), req, res);
     });
-    server.Post(favouritesPath().toStdString(), [serve](const httplib::Request &req, httplib::Response &res) {
+    server.Post(favouritesPath().toStdString(), [this, serve](const httplib::Request &req, httplib::Response &res) {
         // The cursor is in the form body, and only there.
         const QUrlQuery form(QString::fromStdString(req.body));
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_formCursors << form.queryItemValue(QStringLiteral("cursor"));
+        }
         const QString target = QString::fromStdString(req.target);
         const QUrlQuery query(target.mid(target.indexOf(QLatin1Char('?')) + 1));
         if (req.get_header_value("Content-Type") != "application/x-www-form-urlencoded" ||
@@ -142,13 +146,20 @@ QByteArray FakeAccountLists::foldersJson(const QList<Folder> &folders, qint64 ne
 
 QStringList FakeAccountLists::cursors(const QString &path) const
 {
-    QStringList out;
-    for (const RecordedRequest &r : m_server.requestsTo(path)) {
-        if (path == favouritesPath())
-            out << QUrlQuery(QString::fromUtf8(r.body)).queryItemValue(QStringLiteral("cursor"));
-        else
-            out << QUrlQuery(r.query())
-                       .queryItemValue(path == likesPath() ? QStringLiteral("max_cursor") : QStringLiteral("cursor"));
+    if (path == favouritesPath()) {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_formCursors;
     }
+    QStringList out;
+    for (const RecordedRequest &r : m_server.requestsTo(path))
+        out << QUrlQuery(r.query())
+                   .queryItemValue(path == likesPath() ? QStringLiteral("max_cursor") : QStringLiteral("cursor"));
     return out;
+}
+
+void FakeAccountLists::clearRequests()
+{
+    m_server.clearRequests();
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_formCursors.clear();
 }

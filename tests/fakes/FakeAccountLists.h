@@ -57,6 +57,8 @@ public:
     // The cursor each request to path asked for (max_cursor for likes, the
     // form body's cursor for favourites, cursor otherwise), in order.
     QStringList cursors(const QString &path) const;
+    // Forgets the requests (and the favourites' form cursors).
+    void clearRequests();
 
     static QByteArray playBody() { return QByteArray(2048, 'l'); }
 
@@ -66,4 +68,5 @@ private:
     mutable std::mutex m_lock;
     QHash<QString, QByteArray> m_pages;   // "path|key|cursor"
     QStringList m_refusals;
+    QStringList m_formCursors;   // the favourites' form body cursors, in order (a body is read after recording)
 };
