@@ -209,6 +209,51 @@ private slots:
         QCOMPARE(back->folderId, folder);
     }
 
+    // The end rule of the lists, from one page (the second of its listing):
+    // likes end at has_more 0 (at max_cursor 0 when has_more is missing)
+    // and only a cursor that stays put is stuck; favourites and folders
+    // count their cursor forward; a page without a post ends every list.
+    void endRuleOfTheLists_data()
+    {
+        using E = Worker_dy_batach::PageEnd;
+        using K = Worker_dy_batach::ListKind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<int>("more");   // -1: no has_more in the page
+        QTest::addColumn<qint64>("requested");
+        QTest::addColumn<qint64>("next");
+        QTest::addColumn<int>("end");
+        const int likes = int(K::Likes);
+        QTest::newRow("likes, cursor back") << likes << 3 << 1 << qint64(1702000000000) << qint64(1701000000000) << int(E::None);
+        QTest::newRow("likes, cursor on") << likes << 3 << 1 << qint64(1702000000000) << qint64(1703000000000) << int(E::None);
+        QTest::newRow("likes, has_more 0") << likes << 3 << 0 << qint64(1702000000000) << qint64(1701000000000) << int(E::NoMore);
+        QTest::newRow("likes, no has_more, cursor 0") << likes << 3 << -1 << qint64(1702000000000) << qint64(0) << int(E::NoMore);
+        QTest::newRow("likes, no has_more, cursor back") << likes << 3 << -1 << qint64(1702000000000) << qint64(1701000000000) << int(E::None);
+        QTest::newRow("likes, cursor stays") << likes << 3 << 1 << qint64(1702000000000) << qint64(1702000000000) << int(E::Stuck);
+        QTest::newRow("likes, no post") << likes << 0 << 1 << qint64(1702000000000) << qint64(1701000000000) << int(E::NoMore);
+        QTest::newRow("favourites, on") << int(K::Favourites) << 2 << 1 << qint64(10) << qint64(20) << int(E::None);
+        QTest::newRow("favourites, has_more 0") << int(K::Favourites) << 2 << 0 << qint64(10) << qint64(20) << int(E::NoMore);
+        QTest::newRow("favourites, cursor back") << int(K::Favourites) << 2 << 1 << qint64(10) << qint64(5) << int(E::Stuck);
+        QTest::newRow("folder, cursor stays") << int(K::Folder) << 2 << 1 << qint64(10) << qint64(10) << int(E::Stuck);
+        QTest::newRow("folder, no post") << int(K::Folder) << 0 << 1 << qint64(10) << qint64(20) << int(E::NoMore);
+    }
+    void endRuleOfTheLists()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, posts);
+        QFETCH(int, more);
+        QFETCH(qint64, requested);
+        QFETCH(qint64, next);
+        QFETCH(int, end);
+        answer::Page values;
+        values.json = true;
+        for (int i = 0; i < posts; ++i)
+            values.entries << BatchEntry{u("v%1").arg(i), u("d"), u("1700000000")};
+        if (more >= 0)
+            values.hasMore = more == 1;
+        QCOMPARE(int(Worker_dy_batach::pageEnd(Worker_dy_batach::ListKind(kind), values, next, requested, 0, 2)), end);
+    }
+
     // Each address lists its rows in the list's own order (when liked or
     // saved, not when published), each row with its post's own author; an
     // image post is its note page. Every request was signed as the platform
