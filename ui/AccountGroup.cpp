@@ -1,7 +1,6 @@
 #include "ui/AccountGroup.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -63,13 +62,12 @@ AccountGroup::AccountGroup(QWidget *parent)
     likes_button = button("likes_button", QStringLiteral("我的喜欢"));
     favourites_button = button("favourites_button", QStringLiteral("我的收藏"));
     folders_button = button("folders_button", QStringLiteral("我的收藏夹…"));
-    auto *lists = new QHBoxLayout();
-    lists->setSpacing(4);
     for (QPushButton *b : {likes_button, favourites_button, folders_button}) {
         b->setEnabled(false);
         b->setToolTip(QStringLiteral("登录后可用：在「批量解析」页获取此列表"));
-        lists->addWidget(b);
     }
-    grid->addLayout(lists, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(likes_button, 5, 0);
+    grid->addWidget(favourites_button, 5, 1);
+    grid->addWidget(folders_button, 6, 0);
+    grid->setRowStretch(7, 1);
 }
