@@ -78,16 +78,19 @@ class AccountListsTest : public QObject {
 
     QString web(const QString &path) const { return u("https://") + fake.host() + path; }
 
-    void openWindow(const QString &cookie = kCookie)
+    void openWindow(const QString &cookie = kCookie, const QMap<QString, QString> &extra = {})
     {
         dir = std::make_unique<TestAppDir>();
-        dir->writeProfile({{"platform/web_host", fake.host()},
-                           {"platform/cookie_detail", cookie},
-                           {"platform/cookie_author", cookie},
-                           {"network/connect_timeout_ms", "2000"},
-                           {"network/stall_timeout_ms", "3000"},
-                           {"network/page_tries", "2"},
-                           {"network/page_pause_ms", "10"}});
+        QMap<QString, QString> values{{"platform/web_host", fake.host()},
+                                      {"platform/cookie_detail", cookie},
+                                      {"platform/cookie_author", cookie},
+                                      {"network/connect_timeout_ms", "2000"},
+                                      {"network/stall_timeout_ms", "3000"},
+                                      {"network/page_tries", "2"},
+                                      {"network/page_pause_ms", "10"}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            values.insert(it.key(), it.value());
+        dir->writeProfile(values);
         w = std::make_unique<Reelwick>(dir->path());
         QTRY_VERIFY_WITH_TIMEOUT(!w->m_versionCheck, 10000);
         // The login check once the window is up.
@@ -361,6 +364,21 @@ private slots:
         QCOMPARE(column(1), descs(folderB));
         QCOMPARE(w->label_7->text(), u("全部获取完成"));
         QVERIFY(g->folders_button->isEnabled());
+        QCOMPARE(fake.signingRefusals(), QStringList());
+    }
+
+    // With the maker's signing service in use, the lists are still signed
+    // here: the service signs author and collection pages only (the one
+    // named here does not even answer).
+    void listsAreSignedHereBesideAService()
+    {
+        openWindow(kCookie, {{"maker/server_host", "127.0.0.1:9"},
+                             {"maker/signing_key", "lists-key-000016"},
+                             {"maker/claim_key", "1"},
+                             {"maker/claim_username", "x"}});
+        QVERIFY(Profile::current().usesSigningService());
+        batch(web(u("/user/self?showTab=favorite_collection")));
+        QCOMPARE(column(1), descs(favOne + favTwo));
         QCOMPARE(fake.signingRefusals(), QStringList());
     }
 
