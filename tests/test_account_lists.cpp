@@ -31,6 +31,8 @@ const QString kCookie = u("sessionid=lists-session; ttwid=t1; msToken=lists%3Dto
 const QString kOther = u("MS4wLjABAAAAother-liker");
 const QString kHiddenEmpty = u("MS4wLjABAAAAhidden-empty");
 const QString kHiddenSaid = u("MS4wLjABAAAAhidden-said");
+const QString kEmptyAnswer = u("MS4wLjABAAAAempty-answer");
+const QString kNotJson = u("MS4wLjABAAAAnot-json");
 const qint64 kLikesNext = 1702000000000LL;
 
 // Posts in the order they were liked: publish times out of order, each by its own author.
@@ -138,6 +140,8 @@ private slots:
         fake.setLikes(kOther, 0, likesPage(otherLikes, 0, false));
         fake.setLikes(kHiddenEmpty, 0, u(R"({"status_code":0,"aweme_list":[],"has_more":0,"max_cursor":0})").toUtf8());
         fake.setLikes(kHiddenSaid, 0, u(R"({"status_code":2096,"status_msg":"由于该用户的隐私设置，喜欢列表不可见"})").toUtf8());
+        fake.setLikes(kEmptyAnswer, 0, QByteArray());
+        fake.setLikes(kNotJson, 0, QByteArray("<html><body>稍后再试</body></html>"));
         fake.setFavourites(0, FakePostList::collectionJson(favOne, 10, true));
         fake.setFavourites(10, FakePostList::collectionJson(favTwo, 11, false));
         fake.setFolders(0, FakeAccountLists::foldersJson({{u("7301"), u("旅行"), 1}, {u("7302"), u("美食"), 2}}, 2, false));
@@ -290,6 +294,15 @@ private slots:
         QTest::newRow("hidden likes, the platform's words")
             << u("/user/") + kHiddenSaid + u("?showTab=like") << QStringList() << QStringList()
             << Worker_dy_batach::hiddenLikesText() << FakeAccountLists::likesPath() << QStringList{u("0")};
+        // Named as any listing names them, after its tries (two here).
+        QTest::newRow("an empty answer")
+            << u("/user/") + kEmptyAnswer + u("?showTab=like") << QStringList() << QStringList()
+            << outcome::withCause(Worker_dy_batach::giveUpText(), outcome::Outcome::fail(outcome::Kind::EmptyAnswer))
+            << FakeAccountLists::likesPath() << QStringList{u("0"), u("0")};
+        QTest::newRow("an answer that is no JSON")
+            << u("/user/") + kNotJson + u("?showTab=like") << QStringList() << QStringList()
+            << outcome::withCause(Worker_dy_batach::giveUpText(), outcome::Outcome::fail(outcome::Kind::Unrecognised))
+            << FakeAccountLists::likesPath() << QStringList{u("0"), u("0")};
     }
     void eachAddressListsItsRows()
     {
