@@ -129,12 +129,10 @@ class AccountListsTest : public QObject {
         return out;
     }
 
-private slots:
-    void initTestCase()
+    // The pages every test starts from.
+    void setPages()
     {
-        likesOne[1].images = 2;
-        fake.start();
-        fake.requireWebSign(true);
+        fake.clearPages();
         fake.setLikes(FakeAccountLists::selfSecUid(), 0, likesPage(likesOne, kLikesNext, true));
         fake.setLikes(FakeAccountLists::selfSecUid(), kLikesNext, likesPage(likesTwo, 1701000000000LL, false));
         fake.setLikes(kOther, 0, likesPage(otherLikes, 0, false));
@@ -149,6 +147,15 @@ private slots:
         fake.setFolder(u("7302"), 0, FakePostList::collectionJson(folderB, 2, false));
     }
 
+private slots:
+    void initTestCase()
+    {
+        likesOne[1].images = 2;
+        fake.start();
+        fake.requireWebSign(true);
+        setPages();
+    }
+
     void init()
     {
         fake.clearRequests();
@@ -161,6 +168,7 @@ private slots:
         w.reset();
         dir.reset();
         Worker_dy_batach::setPauseScale(1.0);
+        setPages();
     }
 
     // The addresses a user pastes, and what each is read as.
@@ -393,6 +401,49 @@ private slots:
         batch(web(u("/user/self?showTab=favorite_collection")));
         QCOMPARE(column(1), descs(favOne + favTwo));
         QCOMPARE(fake.signingRefusals(), QStringList());
+    }
+
+    // Folders that cannot be offered: none at all, an answer that is not a
+    // folder list, an expired login. The dialog is not shown and nothing is
+    // listed; the group says why (an expired login turns its state line).
+    void foldersThatCannotBeOffered_data()
+    {
+        QTest::addColumn<QByteArray>("answer");   // empty: no answer (404)
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("no folders") << FakeAccountLists::foldersJson({}, 0, false) << AccountSettings::noFoldersText()
+                                    << false;
+        QTest::newRow("no folder list") << QByteArray() << AccountSettings::foldersFailedText() << false;
+        QTest::newRow("expired login") << QByteArray(R"({"status_code":2483,"status_msg":""})") << QString() << true;
+    }
+    void foldersThatCannotBeOffered()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, warning);
+        QFETCH(bool, expired);
+        openWindow();
+        fake.clearPages();
+        if (!answer.isEmpty())
+            fake.setFolders(0, answer);
+        bool asked = false;
+        w->account->folderChooser = [&asked](QWidget *, const QList<accountlist::Folder> &) {
+            asked = true;
+            return std::optional<accountlist::Folder>();
+        };
+        AccountGroup *g = w->account_group;
+        g->folders_button->click();
+        QVERIFY(!g->folders_button->isEnabled());   // while the folders are read
+        QTRY_VERIFY_WITH_TIMEOUT(!w->account->folderRead, 15000);
+        gui::flush();
+        QVERIFY(!asked);
+        QVERIFY(!w->workerdy_batch);
+        if (expired) {
+            QCOMPARE(g->state_label->text(), u("登录状态：登录已失效，请重新登录"));
+            QVERIFY(!g->folders_button->isEnabled());
+        } else {
+            QVERIFY2(g->warning_label->text().startsWith(warning), qPrintable(g->warning_label->text()));
+            QVERIFY(g->folders_button->isEnabled());
+        }
     }
 
     // Without a sign-in the entries stay off, and the account's own likes
