@@ -1,5 +1,6 @@
 #pragma once
-// Lists the posts of one author, page after page, on its own thread.
+// Lists the posts of one author, a collection or one of the account's lists
+// (likes, favourites, a collect folder), page after page, on its own thread.
 #include "base/RunGate.h"
 #include "base/Outcome.h"
 #include "base/Post.h"
