@@ -1,6 +1,7 @@
 #include "app/AccountSettings.h"
 
 #include "app/AccountSources.h"
+#include "app/CollectFolderDialog.h"
 #include "base/GuiCall.h"
 #include "base/LoginState.h"
 #include "base/ProfileFile.h"
@@ -20,11 +21,15 @@ AccountSettings::AccountSettings(AccountGroup *group, const QString &appDir, QOb
     pasteSource = &account::pasteCookies;
     browserSource = &account::importFromBrowser;
     signInSource = &account::openSignIn;
+    folderChooser = &CollectFolderDialog::choose;
     connect(group->signin_button, &QPushButton::clicked, this, [this] { signIn(); });
     connect(group->browser_button, &QPushButton::clicked, this, [this] { importFromBrowser(); });
     connect(group->paste_button, &QPushButton::clicked, this, [this] { pasteCookie(); });
     connect(group->check_button, &QPushButton::clicked, this, [this] { checkLogin(); });
     connect(group->logout_button, &QPushButton::clicked, this, [this] { logout(); });
+    connect(group->likes_button, &QPushButton::clicked, this, [this] { listLikes(); });
+    connect(group->favourites_button, &QPushButton::clicked, this, [this] { listFavourites(); });
+    connect(group->folders_button, &QPushButton::clicked, this, [this] { chooseFolder(); });
 
     // A set cookie is checked once the window is up (checkAtStart).
     logincheck::Result r;
@@ -42,8 +47,77 @@ AccountSettings::~AccountSettings() = default;
 void AccountSettings::setState(const logincheck::Result &r)
 {
     ++m_generation;
+    if (!m_group)
+        return;
+    m_group->state_label->setText(logincheck::stateText(r));
+    // The account's lists want a signed-in account.
+    const bool signedIn = r.state == logincheck::State::SignedIn;
+    m_group->likes_button->setEnabled(signedIn);
+    m_group->favourites_button->setEnabled(signedIn);
+    m_group->folders_button->setEnabled(signedIn && !folderRead);
+}
+
+void AccountSettings::listLikes()
+{
+    const accountlist::Target t{accountlist::Kind::Likes, accountlist::Target::selfName(), QString()};
+    if (openList)
+        openList(accountlist::pageAddress(Profile::current(), t));
+}
+
+void AccountSettings::listFavourites()
+{
+    const accountlist::Target t{accountlist::Kind::Favourites, accountlist::Target::selfName(), QString()};
+    if (openList)
+        openList(accountlist::pageAddress(Profile::current(), t));
+}
+
+void AccountSettings::chooseFolder()
+{
+    if (folderRead)
+        return;
+    const Profile p = Profile::current();
     if (m_group)
-        m_group->state_label->setText(logincheck::stateText(r));
+        m_group->folders_button->setEnabled(false);
+    const QPointer<AccountSettings> self(this);
+    QThread *thread = QThread::create([self, p] {
+        const accountlist::Folders result = accountlist::fetchFolders(p);
+        gui::postTo(self, [result](AccountSettings *a) { a->foldersRead(result); });
+    });
+    thread->setObjectName(QStringLiteral("collectFolders"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    folderRead = thread;
+    if (track)
+        track(thread);
+    thread->start();
+}
+
+void AccountSettings::foldersRead(const accountlist::Folders &result)
+{
+    folderRead = nullptr;
+    if (m_group)
+        m_group->folders_button->setEnabled(m_group->likes_button->isEnabled());
+    if (!result.failure.ok()) {
+        diag::out(foldersFailedText(), outcome::diagnostic(result.failure));
+        if (result.failure.kind == outcome::Kind::LoginExpired) {
+            markExpired();
+            return;
+        }
+        if (m_group)
+            m_group->warning_label->setText(outcome::withCause(foldersFailedText(), result.failure));
+        return;
+    }
+    if (result.folders.isEmpty()) {
+        diag::out(noFoldersText());
+        if (m_group)
+            m_group->warning_label->setText(noFoldersText());
+        return;
+    }
+    QWidget *parent = m_group ? m_group->window() : nullptr;
+    const std::optional<accountlist::Folder> folder = folderChooser(parent, result.folders);
+    if (!folder || !openList)
+        return;
+    const accountlist::Target t{accountlist::Kind::Folder, accountlist::Target::selfName(), folder->id};
+    openList(accountlist::pageAddress(Profile::current(), t));
 }
 
 void AccountSettings::markExpired()

@@ -1,7 +1,8 @@
 #pragma once
-// Updates followed authors and collections one after another: lists only
-// what is new of each (an author's listing stops at the first post the
-// history knows; a collection is listed whole and its known posts left out),
+// Updates followed authors, collections and account lists one after
+// another: lists only what is new of each (an author's listing and a list of
+// likes or favourites stop at the first post the history knows; a collection
+// is listed whole and its known posts left out),
 // downloads it as the batch page would (the same rows, the same media
 // settings), and records the result in the history. Used by the window's
 // "全部更新" and by --update-followed; it lives on the GUI (main) thread and

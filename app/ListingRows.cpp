@@ -17,7 +17,8 @@ SelectionList rows(const BatchEntries &entries, const post::Posts &posts, const 
         row.url = row.post.isImagePost() ? platform::notePageAddress(profile, row.post.awemeId)
                                          : platform::playAddress(profile, entry.value(0));
         row.title = entry.value(1);
-        row.author = author;
+        // A list of liked or saved posts has many authors: each row names its post's own.
+        row.author = row.post.author.nickname.isEmpty() ? author : row.post.author.nickname;
         out.append(row);
     }
     return out;

@@ -12,7 +12,9 @@ namespace listing {
 // One page's entries and posts (the posts beside the entries, as the batch
 // worker hands them over; none for a page read with the text patterns) with
 // the author's name. An image post's address is its web page, a video's its
-// play address. Rows are numbered from firstRow.
+// play address. A row's author is its post's own author where the post names
+// one (the posts of a likes list have many), else the name given. Rows are
+// numbered from firstRow.
 SelectionList rows(const BatchEntries &entries, const post::Posts &posts, const QString &author,
                    const Profile &profile, int firstRow = 0);
 

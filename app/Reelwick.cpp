@@ -111,6 +111,18 @@ Reelwick::Reelwick(const QString &appDir)
     verticalLayout_settingsRight->insertWidget(verticalLayout_settingsRight->indexOf(groupBox_signing), m_network);
     account = new AccountSettings(account_group, pathss_speech, this);
     account->track = [this](QThread *t) { trackThread(t); };
+    // The account's lists are listed on the batch page, from their address.
+    account->openList = [this](const QString &address) {
+        if (m_closing)
+            return;
+        lineEdit_5->setText(address);
+        const QList<QListWidgetItem *> batchItem = listWidget->findItems(QStringLiteral("批量解析"), Qt::MatchExactly);
+        if (!batchItem.isEmpty())
+            listWidget->setCurrentItem(batchItem.first());
+        stackedWidget->setCurrentIndex(2);
+        cancelParse(batch_parse);
+        dy_batch();
+    };
     account->reportUnknownKeys();
     // 12. save folder
     if (settings->contains(QStringLiteral("SERVER/save_file"))) {

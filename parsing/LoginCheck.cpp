@@ -70,6 +70,7 @@ Result judge(long httpStatus, const QString &body)
         const outcome::Outcome refusal = answer::verdict(top);
         const QJsonValue user = top.value(QLatin1String("user"));
         const QJsonValue name = user.toObject().value(QLatin1String("nickname"));
+        r.secUid = user.toObject().value(QLatin1String("sec_uid")).toString();
         if (name.isString() && !name.toString().isEmpty()) {
             r.state = State::SignedIn;
             r.nickname = name.toString();
@@ -80,6 +81,7 @@ Result judge(long httpStatus, const QString &body)
             r.state = State::SignedIn;
             return r;
         }
+        r.secUid.clear();
         if (refusal.kind == Kind::LoginExpired) {
             r.state = State::Expired;
             r.failure = refusal;

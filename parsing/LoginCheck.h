@@ -20,6 +20,7 @@ enum class State {
 struct Result {
     State state = State::Unknown;
     QString nickname;           // SignedIn: the account's name, when the answer gives one
+    QString secUid;             // SignedIn: the account's sec user id, when the answer gives one
     outcome::Outcome failure;   // Unknown: why; Expired: the answer's words
 };
 

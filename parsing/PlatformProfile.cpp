@@ -126,6 +126,58 @@ QString collectionAddress(const Profile &p, const QString &mixId, qint64 cursor)
     return web(p) + QStringLiteral("/aweme/v1/web/mix/aweme/?") + collectionQuery(p, mixId, cursor);
 }
 
+QString likesQuery(const Profile &p, const QString &secUserId, qint64 maxCursor)
+{
+    const Pairs listing = {{"sec_user_id", secUserId},
+                           {"max_cursor", QString::number(maxCursor)},
+                           {"min_cursor", "0"},
+                           {"whale_cut_token", ""},
+                           {"cut_version", "1"},
+                           {"count", "18"},
+                           {"publish_video_strategy_type", "2"}};
+    return encodedQuery(withWebid(kWebApp + listing + kListBrowser, p.postWebid));
+}
+
+QString likesAddress(const Profile &p, const QString &secUserId, qint64 maxCursor)
+{
+    return web(p) + QStringLiteral("/aweme/v1/web/aweme/favorite/?") + likesQuery(p, secUserId, maxCursor);
+}
+
+QString favouritesAddress(const Profile &p)
+{
+    return web(p) + QStringLiteral("/aweme/v1/web/aweme/listcollection/?") +
+           encodedQuery(withWebid(kWebApp + kListBrowser, p.postWebid));
+}
+
+QByteArray favouritesBody(qint64 cursor)
+{
+    return encodedQuery({{"count", "10"}, {"cursor", QString::number(cursor)}}).toUtf8();
+}
+
+QString foldersAddress(const Profile &p, qint64 cursor)
+{
+    const Pairs listing = {{"cursor", QString::number(cursor)}, {"count", "10"}};
+    return web(p) + QStringLiteral("/aweme/v1/web/collects/list/?") +
+           encodedQuery(withWebid(kWebApp + listing + kListBrowser, p.postWebid));
+}
+
+QString folderAddress(const Profile &p, const QString &collectsId, qint64 cursor)
+{
+    const Pairs listing = {{"collects_id", collectsId}, {"cursor", QString::number(cursor)}, {"count", "10"}};
+    return web(p) + QStringLiteral("/aweme/v1/web/collects/video/list/?") +
+           encodedQuery(withWebid(kWebApp + listing + kListBrowser, p.postWebid));
+}
+
+net::Headers accountListHeaders(const Profile &p, const QString &listPage, bool formBody)
+{
+    net::Headers headers{{"User-Agent", kBrowserB.toUtf8()},
+                         {"Referer", listPage.toUtf8()},
+                         {"Cookie", p.cookieAuthor.toUtf8()}};
+    if (formBody)
+        headers << qMakePair(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return headers;
+}
+
 QString collectionPageAddress(const Profile &p, const QString &mixId)
 {
     return web(p) + QStringLiteral("/collection/") + insertable(mixId);

@@ -46,6 +46,17 @@ QString collectionQuery(const Profile &p, const QString &mixId, qint64 cursor);
 QString collectionAddress(const Profile &p, const QString &mixId, qint64 cursor);
 QString collectionPageAddress(const Profile &p, const QString &mixId);
 net::Headers collectionHeaders(const Profile &p, const QString &mixId);
+// The account's lists: likes (GET, sec_user_id and max_cursor), favourites
+// (POST, the cursor in the form body), collect folders and a folder's posts
+// (GET, cursor).
+QString likesQuery(const Profile &p, const QString &secUserId, qint64 maxCursor);
+QString likesAddress(const Profile &p, const QString &secUserId, qint64 maxCursor);
+QString favouritesAddress(const Profile &p);
+QByteArray favouritesBody(qint64 cursor);
+QString foldersAddress(const Profile &p, qint64 cursor);
+QString folderAddress(const Profile &p, const QString &collectsId, qint64 cursor);
+// Their headers: the list's page as Referer (and the form type for the POST).
+net::Headers accountListHeaders(const Profile &p, const QString &listPage, bool formBody = false);
 // The collection id of a collection address (https://<host>/collection/<digits>
 // or https://<host>/mix/detail/<digits>) in a text.
 std::optional<QString> collectionId(const QString &text);

@@ -1,9 +1,11 @@
 #pragma once
-// Lists the posts of one author, page after page, on its own thread.
+// Lists the posts of one author, a collection or one of the account's lists
+// (likes, favourites, a collect folder), page after page, on its own thread.
 #include "base/RunGate.h"
 #include "base/Outcome.h"
 #include "base/Post.h"
 #include "base/Profile.h"
+#include "parsing/AccountLists.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/SignatureClient.h"
@@ -38,7 +40,9 @@ public:
 
     void Judger();
     void url_title_dy_batch_time_new_oring_time(const QString &url_judget_batch, const QString &user_id_s);
-    std::optional<QString> dy_batch_resp(const QString &url_judget_batch, const QString &user_id_batch);
+    // body: a POST's form body (the favourites' pages); empty for GET.
+    std::optional<QString> dy_batch_resp(const QString &url_judget_batch, const QString &user_id_batch,
+                                         const QByteArray &body = QByteArray());
 
     // Local midnight of a date text in epoch milliseconds (qint64), or the
     // text "Error: " and the reason when the text does not parse.
@@ -63,6 +67,13 @@ public:
     static QString reachedKnownText() { return QStringLiteral("已到上次下载的位置，停止获取"); }
     static QString cursorStuckText() { return QStringLiteral("游标未前进，停止获取"); }
     static QString loginExpiredText() { return QStringLiteral("登录已失效，请在「软件设置」中重新登录"); }
+    // Texts of the account's lists: another user's likes that are not
+    // shown, a list with nothing in it, a list of the account without a
+    // sign-in, an account the platform did not name.
+    static QString hiddenLikesText() { return QStringLiteral("该用户未公开喜欢列表"); }
+    static QString emptyListText() { return QStringLiteral("列表中没有作品"); }
+    static QString signInNeededText() { return QStringLiteral("请先在「软件设置」中登录抖音账号"); }
+    static QString accountUnknownText() { return QStringLiteral("无法确认当前登录的账号"); }
 
     // The input given directly instead of through the page's widgets (an
     // update of a followed author runs without them). Set before start.
@@ -103,16 +114,28 @@ public:
     // Tests: every pause of every worker made afterwards lasts this fraction.
     static void setPauseScale(double scale);
 
-    // The end rule of author and collection listings alike, from a page
-    // alone: NoMore when the platform says there is no further page (an
-    // author's next cursor 0, a collection's has_more false), when the page
-    // holds no post at all (every post counts: a video, images, neither) or
-    // when an author's first page names its own cursor again; Stuck when the
-    // cursor does not move on (back in time for an author from the second
-    // page on, forward for a collection). pages counts this page.
+    // What is listed: an author's posts, a collection, or one of the
+    // account's lists (likes, favourites, a collect folder).
+    enum class ListKind { Author, Collection, Likes, Favourites, Folder };
+
+    // The end rule of every listing, from a page alone: NoMore when the
+    // platform says there is no further page (an author's next cursor 0;
+    // has_more false for the others, likes without has_more: next cursor 0),
+    // when the page holds no post at all (every post counts: a video,
+    // images, neither) or when an author's first page names its own cursor
+    // again; Stuck when the cursor does not move on (back in time for an
+    // author from the second page on, forward for a collection, favourites
+    // and a folder, anywhere but where it was for likes). pages counts this
+    // page.
     enum class PageEnd { None, NoMore, Stuck };
-    static PageEnd pageEnd(bool collection, const answer::Page &values, qint64 next, qint64 requested,
+    static PageEnd pageEnd(ListKind kind, const answer::Page &values, qint64 next, qint64 requested,
                            qint64 firstCursor, int pages);
+    static PageEnd pageEnd(bool collection, const answer::Page &values, qint64 next, qint64 requested,
+                           qint64 firstCursor, int pages)
+    {
+        return pageEnd(collection ? ListKind::Collection : ListKind::Author, values, next, requested, firstCursor,
+                       pages);
+    }
 
 public slots:
     // Ends the listing early (used when the window closes): running requests
@@ -133,6 +156,9 @@ protected:
 private:
     RunGate m_gate;  // held by run(); passed by the destructor
     bool stopping() const;
+    // Sets the address and body of a listing's page at cursor.
+    struct Listing;
+    void pageAt(Listing &l, qint64 cursor) const;
     // Sets the page's status label (not after a cancel).
     void notify(const QString &text) const;
     std::atomic<bool> m_cancelled{false};
@@ -149,12 +175,14 @@ private:
     // A share link is followed to the address it leads to.
     QString resolvedAddress(const QString &text);
     void listCollection(const QString &mixId);
+    // One of the account's lists; the account's own likes are asked for
+    // under its sec user id, which the platform names first.
+    void listAccountList(const accountlist::Target &target);
 
     // The listing's steps, in the order the paging loop takes them for each
     // page: the page request (dy_batch_resp), the platform's refusal, the
     // page read, the posts picked (date filter, only-new), the hand-over,
-    // the end rule. Author and collection listings go through the same steps.
-    struct Listing;
+    // the end rule. Every kind of listing goes through the same steps.
     struct ReadPage;
     struct Picked;
     enum class OnlyNew { Take, Leave, Stop };
@@ -181,6 +209,9 @@ private:
     QByteArray m_retryAfter;             // Retry-After of the last page received
     double m_pauseScale;
     QString m_mixId;                     // the collection being listed, if any
+    ListKind m_kind = ListKind::Author;
+    std::optional<accountlist::Target> m_list;   // the account's list being listed, if any
+    QString m_listPage;                  // its page address (the Referer of its requests)
 
     Profile m_profile;
     std::atomic<bool> m_stop{false};

@@ -1,6 +1,7 @@
 // `reelwick --update-followed` and `--help` run as a process against the
 // local fakes: its lines, its files and its exit status.
 #include "download/History.h"
+#include "fakes/FakeAccountLists.h"
 #include "fakes/FakeMediaPlatform.h"
 #include "fakes/FakePostList.h"
 #include "fakes/FakeSigner.h"
@@ -248,6 +249,63 @@ private slots:
         const Run third = run(dir.path(), {QStringLiteral("--update-followed")});
         QCOMPARE(third.status, 0);
         QCOMPARE(third.lines.last(), QStringLiteral("更新完成：作者 1，新作品 0，成功 0，失败 0"));
+    }
+
+    // A followed "我的喜欢": each update downloads only the likes made since
+    // the last one (the newest likes come first, and the first known one
+    // ends the listing), every request signed with webSign from the cookie.
+    void followedLikesDownloadOnlyTheNewLikes()
+    {
+        FakeAccountLists lists;
+        lists.start();
+        lists.requireWebSign(true);
+        QList<FakeVideo> likes = FakePostList::videos(5, QStringLiteral("likecli"), 1706716800);
+        // Liked in another order than published.
+        std::swap(likes[0], likes[3]);
+        const QString self = FakeAccountLists::selfSecUid();
+        lists.setLikes(self, 0, FakePostList::pageJson(likes.mid(0, 3), 1702000000000LL));
+        lists.setLikes(self, 1702000000000LL, FakePostList::pageJson(likes.mid(3), 0));
+
+        TestAppDir dir;
+        const QString cookie = QStringLiteral("sessionid=cli-session; ttwid=t; s_v_web_id=verify_cli; UIFID=uif-cli");
+        dir.writeProfile({{"platform/web_host", lists.host()},
+                          {"platform/cookie_detail", cookie},
+                          {"platform/cookie_author", cookie},
+                          {"network/page_tries", "2"},
+                          {"network/page_pause_ms", "10"}});
+        dir.writeSettings("[SERVER]\nsave_file=" + (dir.path() + QStringLiteral("/out")).toUtf8() +
+                          "\n[network]\nrequest_interval_ms=10\n");
+        const QString address = QStringLiteral("https://") + lists.host() + QStringLiteral("/user/self?showTab=like");
+        follow(dir, {address}, likes.at(2).uri);
+
+        const Run r = run(dir.path(), {QStringLiteral("--update-followed")});
+        QVERIFY2(r.status == 0, qPrintable(r.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(r.lines.size(), 4);
+        QVERIFY(r.lines.contains(QStringLiteral("文件：") + likes.at(0).desc + QStringLiteral("：下载完成")));
+        QVERIFY(r.lines.contains(QStringLiteral("文件：") + likes.at(1).desc + QStringLiteral("：下载完成")));
+        QCOMPARE(r.lines.at(2), address + QStringLiteral("：新作品 2"));
+        QCOMPARE(r.lines.at(3), QStringLiteral("更新完成：作者 1，新作品 2，成功 2，失败 0"));
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files).size(), 2);
+        QCOMPARE(lists.cursors(FakeAccountLists::likesPath()), QStringList{QStringLiteral("0")});
+        QCOMPARE(lists.signingRefusals(), QStringList());
+        QVERIFY(!r.errors.contains(QStringLiteral("cli-session")));
+        {
+            history::History h(dir.path() + QStringLiteral("/config_setting/history.sqlite"));
+            const std::optional<QList<history::Followed>> followed = h.followed();
+            h.close();
+            QVERIFY(followed && followed->size() == 1);
+            QCOMPARE(followed->first().name, QStringLiteral("我的喜欢"));
+        }
+
+        // A new like comes on top: the next update downloads it alone.
+        FakeVideo fresh = FakePostList::videos(1, QStringLiteral("likenew"), 1600000000).first();
+        lists.setLikes(self, 0, FakePostList::pageJson(QList<FakeVideo>{fresh} + likes.mid(0, 3), 1702000000000LL));
+        lists.clearRequests();
+        const Run again = run(dir.path(), {QStringLiteral("--update-followed")});
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.lines.first(), QStringLiteral("文件：") + fresh.desc + QStringLiteral("：下载完成"));
+        QCOMPARE(again.lines.last(), QStringLiteral("更新完成：作者 1，新作品 1，成功 1，失败 0"));
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files).size(), 3);
     }
 
     void noProfileGivesStatusTwo()

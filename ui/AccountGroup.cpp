@@ -13,7 +13,9 @@ QString AccountGroup::helpText()
         "而是把待签名的地址发给软件作者提供的签名服务（maker/server_host，明文 HTTP），"
         "用 HS256 令牌证明身份；令牌需要 maker/signing_key、maker/claim_key 和 maker/claim_username，"
         "这些值由签名服务的提供者给出。未配置签名服务时无法批量解析作者主页和合集，单次解析和下载不受影响。</p>"
-        "<p>「检查登录」同时检查已配置的签名服务。</p>");
+        "<p>「检查登录」同时检查已配置的签名服务。</p>"
+        "<p>「我的喜欢」「我的收藏」「我的收藏夹…」在登录后可用：把账号自己的列表地址填入「批量解析」页并开始获取；"
+        "这些地址也可以「加入关注」。</p>");
 }
 
 AccountGroup::AccountGroup(QWidget *parent)
@@ -59,5 +61,15 @@ AccountGroup::AccountGroup(QWidget *parent)
     grid->addWidget(logout_button, 3, 0);
     grid->addWidget(signer_label, 3, 1);
     grid->addWidget(warning_label, 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    likes_button = button("likes_button", QStringLiteral("我的喜欢"));
+    favourites_button = button("favourites_button", QStringLiteral("我的收藏"));
+    folders_button = button("folders_button", QStringLiteral("我的收藏夹…"));
+    for (QPushButton *b : {likes_button, favourites_button, folders_button}) {
+        b->setEnabled(false);
+        b->setToolTip(QStringLiteral("登录后可用：在「批量解析」页获取此列表"));
+    }
+    grid->addWidget(likes_button, 5, 0);
+    grid->addWidget(favourites_button, 5, 1);
+    grid->addWidget(folders_button, 6, 0);
+    grid->setRowStretch(7, 1);
 }

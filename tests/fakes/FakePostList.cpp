@@ -248,11 +248,12 @@ QByteArray FakePostList::pageJson(const QList<FakeVideo> &videos, std::optional<
         s += QStringLiteral("{\"aweme_id\":\"%1\",\"desc\":\"%2\",\"create_time\":%3,").arg(v.awemeId, v.desc).arg(v.createTime);
         if (v.pinned)
             s += QStringLiteral("\"is_top\":1,");
-        if (!author.isEmpty())
+        const QString postAuthor = v.author.isEmpty() ? author : v.author;
+        if (!postAuthor.isEmpty())
             s += QStringLiteral("\"author\":{\"uid\":\"88001\",\"avatar_thumb\":{\"uri\":\"100x100/aweme-avatar/x\"},"
                                 "\"follower_request_status\":0,\"follow_status\":0,\"nickname\":\"%1\","
                                 "\"sec_uid\":\"MS4wLjABAAAAtest\"},")
-                     .arg(author);
+                     .arg(postAuthor);
         if (v.images > 0) {
             QStringList images;
             for (int k = 1; k <= v.images; ++k)

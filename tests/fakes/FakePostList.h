@@ -22,6 +22,7 @@ struct FakeVideo {
     QString uri;             // video id of the play address
     bool pinned = false;     // is_top 1
     int images = 0;          // > 0: an image post with this many images (its play address is its music's)
+    QString author;          // the post's own author (empty: the page's)
 };
 
 class FakePostList {
