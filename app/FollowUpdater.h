@@ -68,6 +68,8 @@ signals:
     // ok false: the entry's listing failed; result is "新作品 N" or the cause.
     void entryEnded(const QString &address, const QString &result, int newCount, bool ok);
     void fileEnded(const QString &title, bool ok, const QString &cause);
+    // A listing moved to the platform's own page, or that page could not help.
+    void listingNotice(const QString &address, const QString &text);
     void finished();
     // Every worker thread it starts (the window waits for them when it closes).
     void threadStarted(QThread *thread);

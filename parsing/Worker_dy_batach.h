@@ -4,6 +4,7 @@
 #include "base/Outcome.h"
 #include "base/Post.h"
 #include "base/Profile.h"
+#include "net/HttpClient.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/SignatureClient.h"
@@ -63,6 +64,9 @@ public:
     static QString reachedKnownText() { return QStringLiteral("已到上次下载的位置，停止获取"); }
     static QString cursorStuckText() { return QStringLiteral("游标未前进，停止获取"); }
     static QString loginExpiredText() { return QStringLiteral("登录已失效，请在「软件设置」中重新登录"); }
+    // Said once when the built-in signer's page was refused and the
+    // platform's own page answered it: the rest of the listing goes there.
+    static QString switchedToPageText() { return QStringLiteral("内置签名已被平台拒绝，已改用浏览器签名"); }
 
     // The input given directly instead of through the page's widgets (an
     // update of a followed author runs without them). Set before start.
@@ -139,6 +143,16 @@ private:
     QString readLine() const;
     std::optional<QDate> readDate(const QPointer<QDateEdit> &editor) const;
 
+    // A page the built-in signer signed and the platform refused as unsigned
+    // (403 "Blocked by ArgusSecurityPlugin …", or an empty 200 twice) is
+    // asked once more through the platform's own page; a good answer moves
+    // the rest of the listing there. Otherwise the first answer stays, and
+    // why the page could not help is kept for the listing's end text.
+    net::Response builtInOrPage(const QString &address, const net::Headers &headers, const net::Options &options,
+                                net::Response first);
+    // A failure text followed by why the platform's page could not help, if it was tried.
+    QString withPageCause(const QString &text) const;
+
     // The cause of a page that arrived but cannot be read.
     outcome::Outcome unreadablePage(const QString &text, const QString &why) const;
     void finish(End end) { m_end = end; }
@@ -185,4 +199,7 @@ private:
     outcome::Outcome m_failure;          // of the last failed page request
     outcome::Outcome m_signingFailure;   // of the last failed signing exchange
     long m_pageStatus = 0;               // status of the last page received
+    bool m_pageTried = false;            // the platform's page was asked after a refusal
+    bool m_throughPage = false;          // the rest of the listing goes through the platform's page
+    QString m_pageUnavailable;           // "浏览器签名不可用：…" when the page could not help
 };
