@@ -200,6 +200,9 @@ void installFrom(const QString &file)
         if (QCoreApplication::instance())
             g_host->moveToThread(QCoreApplication::instance()->thread());
     }
+    // A page of the library installed before goes first.
+    if (g_entry.close)
+        g_entry.close();
     g_file = file;
     g_entry = Entry();
     net::page::install(fetchThroughHost);

@@ -155,7 +155,9 @@ private:
 
     // The cause of a page that arrived but cannot be read.
     outcome::Outcome unreadablePage(const QString &text, const QString &why) const;
-    void finish(End end) { m_end = end; }
+    // Records how the listing ended; a listing that moved to the platform's
+    // page says so in its last status text too.
+    void finish(End end);
     // The address to list: the input's, or the page's line.
     QString inputAddress() const;
     // A share link is followed to the address it leads to.
