@@ -189,7 +189,10 @@ net::Response sendThroughPage(const Profile &p, const QString &address, const ne
 
 bool refusedAsUnsigned(const net::Response &r)
 {
-    return r.ok && r.status == 403 && r.body.left(512).trimmed().startsWith("Blocked by ArgusSecurityPlugin");
+    // A missing browser identity (Uifid Not Found) is the cookie's, not the
+    // signature's: the page would send the same cookie.
+    const QByteArray head = r.body.left(512).trimmed();
+    return r.ok && r.status == 403 && head.startsWith("Blocked by ArgusSecurityPlugin") && !head.contains("Uifid Not Found");
 }
 
 bool isEmptyAnswer(const net::Response &r)

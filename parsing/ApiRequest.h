@@ -71,7 +71,8 @@ net::Response sendThroughPage(const Profile &p, const QString &address, const ne
                               const net::Options &options, const QByteArray &body = QByteArray());
 
 // Whether an answer to a request this program signed tells that the
-// platform refused the signature: 403 "Blocked by ArgusSecurityPlugin …".
+// platform refused the signature: 403 "Blocked by ArgusSecurityPlugin …"
+// (but "Uifid Not Found", which tells of the cookie).
 bool refusedAsUnsigned(const net::Response &r);
 // Whether an answer is an empty 2xx (a missing or wrong a_bogus looks so).
 bool isEmptyAnswer(const net::Response &r);
