@@ -167,6 +167,10 @@ int main(int argc, char *argv[])
     app.exec();
     worker->wait();
     delete worker;
+    if (failed) {
+        pagesigner::closePage();
+        return 1;
+    }
 
     std::printf("page signer against the fake start page, %d requests of a %lld-byte listing page\n", requests,
                 bodyBytes);

@@ -109,7 +109,7 @@ class PageSignerTest : public QObject {
         QStringList lines;
         QString errors;
     };
-    Run runUpdate(const QString &folder)
+    Run runUpdate(const QString &folder, const QString &chromiumFlags = QString())
     {
         const QString program = folder + u("/reelwick");
         const QString library = folder + u("/libreelwick_signin.so");
@@ -121,6 +121,8 @@ class PageSignerTest : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u("DISPLAY"));
         env.remove(u("QT_QPA_PLATFORM"));
+        if (!chromiumFlags.isEmpty())
+            env.insert(u("QTWEBENGINE_CHROMIUM_FLAGS"), chromiumFlags);
         p.setProcessEnvironment(env);
         p.start(program, {u("--update-followed")});
         Run r;
@@ -283,6 +285,29 @@ private slots:
         // The program's page wrote nothing of its cookies under the folder.
         for (const QString &file : filesUnder(d.path()))
             QVERIFY2(!QFileInfo(file).fileName().contains(u("Cookies")), qPrintable(file));
+    }
+
+    // The page's process cannot start (as where the system's sandbox refuses
+    // Chromium): the cause is named on its own line and the entry fails with
+    // today's refusal, nothing downloaded.
+    void aPageWhoseProcessCannotRunNamesItsCause()
+    {
+        posts.clearPages();
+        posts.setAuthorPage(kSecId, 0, FakePostList::pageJson(FakePostList::videos(2, u("cli"), 1706716800), 0, u("命令行作者")));
+        TestAppDir d;
+        writeUpdateFolder(d, u("builtin"));
+        if (QTest::currentTestFailed())
+            return;
+        const Run r = runUpdate(d.path(), u("--renderer-cmd-prefix=/bin/false"));
+        QVERIFY2(r.status == 1, qPrintable(r.lines.join(u("\n")) + u("\n") + r.errors.right(3000)));
+        const QString prefix = address() + u("：");
+        const QStringList said = r.lines.filter(prefix + u("浏览器签名不可用：网页进程无法运行"));
+        QCOMPARE(said.size(), 1);
+        // The entry ends with today's refusal, the cause after it.
+        QVERIFY2(r.lines.contains(prefix + Worker_dy_batach::signatureRefusedText() + u("；") + said.first().mid(prefix.size())),
+                 qPrintable(r.lines.join(u("\n"))));
+        QCOMPARE(r.lines.last(), u("更新完成：作者 1，新作品 0，成功 0，失败 1"));
+        QCOMPARE(posts.pageRequests().size(), 1);
     }
 
     // The page's profile lives in memory only: neither the account's cookie
