@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -37,6 +38,7 @@ QPointer<QObject> g_host;
 QString g_file;
 Entry g_entry;
 int g_idleMs = -1;
+std::atomic<int> g_loadBoundMs{kLoadBoundMs};
 
 const Entry &entry()
 {
@@ -160,9 +162,10 @@ net::Response fetchThroughHost(const net::page::Request &request)
         return net::page::unavailable(u("不能在界面线程中等待网页"));
     auto handover = std::make_shared<Handover>();
     const PageRequest pr = pageRequest(request);
+    const int loadBoundMs = g_loadBoundMs.load();
     QMetaObject::invokeMethod(
         host,
-        [handover, pr] {
+        [handover, pr, loadBoundMs] {
             const Entry &e = entry();
             if (!e.fetch) {
                 PageAnswer a;
@@ -171,12 +174,12 @@ net::Response fetchThroughHost(const net::page::Request &request)
                 handover->finish(a);
                 return;
             }
-            e.fetch(pr, kLoadBoundMs, [handover](const PageAnswer &a) { handover->finish(a); });
+            e.fetch(pr, loadBoundMs, [handover](const PageAnswer &a) { handover->finish(a); });
         },
         Qt::QueuedConnection);
     // The page's load, the request, and a margin for the GUI thread to get to it.
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(kLoadBoundMs + std::max(0, request.timeoutMs) + 5000);
+                          std::chrono::milliseconds(loadBoundMs + std::max(0, request.timeoutMs) + 5000);
     std::unique_lock<std::mutex> locker(handover->lock);
     while (!handover->done) {
         if ((request.abort && request.abort->load()) || net::shuttingDown()) {
@@ -225,6 +228,8 @@ void setIdleMs(int ms)
     if (g_entry.setIdle)
         g_entry.setIdle(ms);
 }
+
+void setLoadBoundMs(int ms) { g_loadBoundMs = ms; }
 
 bool pageOpen() { return g_entry.isOpen && g_entry.isOpen(); }
 

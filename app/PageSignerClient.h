@@ -20,6 +20,8 @@ void installFrom(const QString &file);
 // GUI thread. How long the page stays open without a request (5 minutes
 // unless set); whether it is open now; close it now.
 void setIdleMs(int ms);
+// Any thread. How long the page may take to open (kLoadBoundMs unless set; tests).
+void setLoadBoundMs(int ms);
 bool pageOpen();
 void closePage();
 

@@ -187,10 +187,10 @@ void PageSigner::send(const pagesigner::PageRequest &request, pagesigner::Done d
         "return r.text().then(function(t){done({status:r.status,headers:h,body:t});});})"
         ".catch(function(e){done({error:String(e)});});"
         "}catch(e){done({error:String(e)});}return true;})()")
-                               .arg(id)
-                               .arg(jsonText(request.url))
-                               .arg(QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact)))
-                               .arg(request.timeoutMs);
+                               // One pass: an address's own "%3D" is no place marker.
+                               .arg(QString::number(id), jsonText(request.url),
+                                    QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact)),
+                                    QString::number(request.timeoutMs));
     InFlight flight;
     flight.done = std::move(done);
     flight.timeout = new QTimer(this);

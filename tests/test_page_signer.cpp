@@ -251,6 +251,23 @@ private slots:
         QCOMPARE(posts.startPageRequests().size(), 0);
     }
 
+    // A start page that does not open within the bound: "浏览器签名" names
+    // the cause and the listing ends at once (not a second 20 s wait).
+    void aStartPageThatDoesNotOpenNamesItsCause()
+    {
+        pagesigner::setLoadBoundMs(1500);
+        posts.holdStartPage(true);
+        twoPages();
+        openWindow(SigningSettings::browserText());
+        listAndWait(30000);
+        posts.holdStartPage(false);
+        pagesigner::setLoadBoundMs(pagesigner::kLoadBoundMs);
+        QCOMPARE(w->label_7->text(), Worker_dy_batach::giveUpText() + u("（浏览器签名不可用：抖音网页 1 秒内未能打开）"));
+        QCOMPARE(w->tableWidget_3->rowCount(), 0);
+        QCOMPARE(posts.pageRequests().size(), 0);
+        QVERIFY(!pagesigner::pageOpen());
+    }
+
     // --update-followed, without a display: with "浏览器签名" every request
     // carries the page's token; with "内置签名" refused the listing moves to
     // the page, completes, and a line says so.

@@ -171,6 +171,7 @@ FakePostList::FakePostList(const char *certName)
     m_pageSeed = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     m_pageCookie = "pageSecret" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     m_server.server().Get("/", [this](const httplib::Request &, httplib::Response &res) {
+        m_startFree.waitFor(std::chrono::seconds(30));
         const std::string page = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>抖音</title>
 <script>
 (function () {

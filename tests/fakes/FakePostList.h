@@ -104,6 +104,14 @@ public:
     // Whether a request's target carries the page's right token.
     bool hasPageToken(const QString &target) const;
     QByteArray pageCookie() const { return m_pageCookie; }
+    // While held, the start page is not answered (at most 30 s).
+    void holdStartPage(bool on)
+    {
+        if (on)
+            m_startFree.close();
+        else
+            m_startFree.open();
+    }
     QList<RecordedRequest> startPageRequests() const { return m_server.requestsTo(QStringLiteral("/")); }
 
     // Play addresses (/aweme/v1/play/) answer this body.
@@ -131,4 +139,5 @@ private:
     QHash<QString, QPair<int, QByteArray>> m_authorStatus;
     std::function<QString(const QString &)> m_expected;
     ReleaseGate m_free{true};  // closed while the listing is held
+    ReleaseGate m_startFree{true};  // closed while the start page is held
 };
