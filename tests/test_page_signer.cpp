@@ -57,13 +57,16 @@ class PageSignerTest : public QObject {
 
     QString address() const { return QStringLiteral("https://") + posts.host() + QStringLiteral("/user/") + kSecId; }
 
-    void openWindow(const QString &method)
+    void openWindow(const QString &method, const QMap<QString, QString> &more = {})
     {
         dir = std::make_unique<TestAppDir>();
-        dir->writeProfile({{u("platform/web_host"), posts.host()},
-                           {u("platform/cookie_author"), kCookie},
-                           {u("network/page_tries"), u("2")},
-                           {u("network/page_pause_ms"), u("20")}});
+        QMap<QString, QString> values{{u("platform/web_host"), posts.host()},
+                                      {u("platform/cookie_author"), kCookie},
+                                      {u("network/page_tries"), u("2")},
+                                      {u("network/page_pause_ms"), u("20")}};
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            values.insert(it.key(), it.value());
+        dir->writeProfile(values);
         w = std::make_unique<Reelwick>(dir->path());
         QTRY_VERIFY_WITH_TIMEOUT(!w->m_versionCheck, 10000);
         // The settings page's drop-down, as the user works it.
@@ -178,7 +181,8 @@ private slots:
     void browserSigningSendsEveryRequestFromThePage()
     {
         twoPages();
-        openWindow(SigningSettings::browserText());
+        // A web id with "=" goes as "%3D": the address reaches the page as it is.
+        openWindow(SigningSettings::browserText(), {{u("platform/post_webid"), u("7300=2")}});
         listAndWait();
         QCOMPARE(w->label_7->text(), u("全部获取完成"));
         QCOMPARE(w->tableWidget_3->rowCount(), 5);
@@ -189,6 +193,7 @@ private slots:
         for (const RecordedRequest &r : pages) {
             QVERIFY2(posts.hasPageToken(r.target), qPrintable(r.target));
             QVERIFY2(!r.target.contains(u("a_bogus=")), qPrintable(r.target));   // the page signs, not the program
+            QVERIFY2(r.target.contains(u("&webid=7300%3D2&")), qPrintable(r.target));
             QVERIFY(r.header("Cookie").contains("sessionid=" + kSession.toUtf8()));
             QCOMPARE(r.header("User-Agent"), userAgent);
         }
