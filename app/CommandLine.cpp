@@ -4,12 +4,14 @@
 #include "app/FollowUpdater.h"
 #include "app/MediaSettings.h"
 #include "app/NetworkSettings.h"
+#include "app/PageSignerClient.h"
 #include "app/SigningSettings.h"
 #include "app/SettingsValues.h"
+#include "app/StartupEnvironment.h"
 #include "base/Profile.h"
 #include "base/diag.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -35,7 +37,11 @@ namespace {
 
 int updateFollowed(int &argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // No window, and no display needed: the offscreen platform, on which the
+    // platform's page (the page signer) can still run, drawn on the CPU.
+    StartupEnvironment environment;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Reelwick"));
     // Standard output carries the results; the diagnostic lines go to standard error.
     diag::toStandardError(true);
@@ -51,6 +57,7 @@ int updateFollowed(int &argc, char **argv)
     QSettings settings(appDir + QStringLiteral("/config_setting/config_Reelwick.ini"), QSettings::IniFormat);
     NetworkSettings::applyStored(settings, profileFile);
     SigningSettings::applyStored(settings);
+    pagesigner::installAtStart();
 
     Downloader::Fixed fixed;
     fixed.folder = settings.contains(QStringLiteral("SERVER/save_file")) ? storedSaveFolder(settings)
@@ -82,6 +89,10 @@ int updateFollowed(int &argc, char **argv)
         diag::writeResult(QStringLiteral("文件：") + title + QStringLiteral("：") +
                           (ok ? QStringLiteral("下载完成")
                               : QStringLiteral("下载错误") + (cause.isEmpty() ? QString() : QStringLiteral("（") + cause + QStringLiteral("）"))));
+    });
+    // The platform's page took over a listing, or could not: said on its own line.
+    QObject::connect(&updater, &FollowUpdater::listingNotice, &app, [](const QString &address, const QString &text) {
+        diag::writeResult(address + QStringLiteral("：") + text);
     });
     QObject::connect(&updater, &FollowUpdater::finished, &app, [] { QCoreApplication::quit(); });
     if (entries->isEmpty()) {

@@ -72,6 +72,8 @@ signals:
     // The entry's listing waits on the platform (text "等待平台（N 秒后重试）"),
     // or goes on again (text empty).
     void entryWaiting(const QString &address, const QString &text);
+    // A listing moved to the platform's own page, or that page could not help.
+    void listingNotice(const QString &address, const QString &text);
     void finished();
     // Every worker thread it starts (the window waits for them when it closes).
     void threadStarted(QThread *thread);

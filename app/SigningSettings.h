@@ -2,7 +2,9 @@
 // "签名方式" on the settings page: how the platform's web API requests are
 // signed. "内置签名" signs every request here; "签名服务" (offered only when
 // the profile names the maker's service) has the service sign the post-list
-// and collection pages, every other request is still signed here. Stored at
+// and collection pages, every other request is still signed here;
+// "浏览器签名" sends every request from inside the platform's own page (the
+// sign-in library's page signer), which signs it. Stored at
 // once under signing/method. The installation's screen-geometry string is
 // its own, the same at every start; one written under signing/browser_info
 // replaces it.
@@ -24,6 +26,7 @@ public:
 
     static QString builtInText() { return QStringLiteral("内置签名"); }
     static QString serviceText() { return QStringLiteral("签名服务"); }
+    static QString browserText() { return QStringLiteral("浏览器签名"); }
 
     // GUI thread: the user's choice (public for tests).
     void chosen(int index);

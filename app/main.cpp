@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/PageSignerClient.h"
 #include "app/Reelwick.h"
 #include "app/QtTranslations.h"
 #include "app/StartupEnvironment.h"
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
     // installed program keeps its working folders in.
     QCoreApplication::setApplicationName(QStringLiteral("Reelwick"));
     QApplication::setWindowIcon(QIcon(QDir::currentPath() + QStringLiteral("/img/Reelwick_ico.ico")));
+    // The platform's own page, for "浏览器签名" (loaded on first need).
+    pagesigner::installAtStart();
     Reelwick window;
     window.show();
     environment.windowCreated();

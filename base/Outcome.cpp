@@ -70,6 +70,8 @@ QString cause(const Outcome &o)
         return QStringLiteral("平台未返回作品：") + inert::escaped(o.said.trimmed());
     case Kind::PostWithheld:
         return QStringLiteral("平台暂未返回作品内容，请稍后再试");
+    case Kind::PageUnavailable:
+        return QStringLiteral("浏览器签名不可用：") + (o.said.isEmpty() ? o.detail : o.said);
     case Kind::Interrupted:
     case Kind::Stopped:
     case Kind::Other:

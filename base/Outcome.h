@@ -35,6 +35,7 @@ enum class Kind {
     PostPrivate,      // aweme_detail null, filter_reason "status_self_see"
     PostFiltered,     // aweme_detail null with another filter_reason (said holds it)
     PostWithheld,     // aweme_detail null without filter_detail (risk control)
+    PageUnavailable,  // the platform's own page could not be used to send the request (said holds why)
     Stopped,          // stopped by the user or by closing the program
     Other,
 };

@@ -43,15 +43,17 @@ struct Profile {
 
     // How the platform's web API requests are signed ("签名方式", stored with the
     // settings, not in this file): the built-in signer, or the maker's service
-    // for the post-list and collection pages. A profile that names a service
-    // uses it until the user chooses otherwise.
-    enum class Signer { BuiltIn, Service };
+    // for the post-list and collection pages, or the platform's own page
+    // (every web API request sent from inside it). A profile that names a
+    // service uses it until the user chooses otherwise.
+    enum class Signer { BuiltIn, Service, Browser };
     Signer signer = Signer::BuiltIn;
     // The screen-geometry string every request's a_bogus carries (one per
     // installation, stored with the settings); empty: the request profile's default.
     QString browserInfo;
     bool namesSigningService() const { return !makerHost.trimmed().isEmpty(); }
     bool usesSigningService() const { return signer == Signer::Service && namesSigningService(); }
+    bool usesPageSigner() const { return signer == Signer::Browser; }
 
     // Reads a profile file; keys that are missing keep their defaults.
     static Profile load(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "base/Cookie.h"
 #include "base/diag.h"
+#include "net/PageFetch.h"
 #include "signing/ABogus.h"
 #include "signing/ABogusFields.h"
 #include "signing/BrowserInfo.h"
@@ -161,6 +162,8 @@ void setSignatureHookForTests(std::function<void(QByteArray &aBogus)> hook)
 net::Response sendSigned(const Profile &p, const QString &address, const net::Headers &headers,
                          const net::Options &options, const QByteArray &body)
 {
+    if (p.usesPageSigner())
+        return sendThroughPage(p, address, headers, options, body);
     const ApiRequest request = signedRequest(p, address, headers, body);
     if (!request.ok()) {
         net::Response failed;
@@ -172,6 +175,44 @@ net::Response sendSigned(const Profile &p, const QString &address, const net::He
     if (request.body.isEmpty())
         return net::get(request.url, request.headers, options);
     return net::post(request.url, request.body, request.headers, options);
+}
+
+net::Response sendThroughPage(const Profile &p, const QString &address, const net::Headers &headers,
+                              const net::Options &options, const QByteArray &body)
+{
+    Q_UNUSED(p)
+    net::page::Request request;
+    request.method = body.isEmpty() ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    // The page's own script adds msToken and its signatures, as it does for
+    // the page's requests.
+    request.url = address;
+    request.headers = headers;
+    request.body = body;
+    const int bound = options.totalTimeoutMs > 0 ? options.totalTimeoutMs : options.bufferedTimeoutMs;
+    request.timeoutMs = bound > 0 ? bound : options.connectTimeoutMs + options.stallTimeoutMs;
+    request.abort = options.abort;
+    diag::out(QStringLiteral("浏览器签名"), address);
+    net::Response r = net::page::fetch(request);
+    if (r.ok && options.maxBody > 0 && r.body.size() > options.maxBody) {
+        net::Response large;
+        large.kind = outcome::Kind::TooLarge;
+        large.error = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBody);
+        return large;
+    }
+    return r;
+}
+
+bool refusedAsUnsigned(const net::Response &r)
+{
+    // A missing browser identity (Uifid Not Found) is the cookie's, not the
+    // signature's: the page would send the same cookie.
+    const QByteArray head = r.body.left(512).trimmed();
+    return r.ok && r.status == 403 && head.startsWith("Blocked by ArgusSecurityPlugin") && !head.contains("Uifid Not Found");
+}
+
+bool isEmptyAnswer(const net::Response &r)
+{
+    return r.ok && r.status >= 200 && r.status <= 299 && r.body.trimmed().isEmpty();
 }
 
 } // namespace platform

@@ -59,10 +59,26 @@ ApiRequest signedRequest(const Profile &p, const QString &address, const net::He
 // waited for its turn. The request is built just before it is sent, so its
 // clock is that of the sending. A request whose signature fails the
 // self-check is not sent: the answer is not ok and its kind SignSelfCheck.
+// With "浏览器签名" chosen, every request goes through the platform's own
+// page instead (sendThroughPage).
 net::Response sendSigned(const Profile &p, const QString &address, const net::Headers &headers,
                          const net::Options &options, const QByteArray &body = QByteArray());
 
 // Tests: called with every a_bogus before its self-check (nullptr: none).
 void setSignatureHookForTests(std::function<void(QByteArray &aBogus)> hook);
+
+// Sends a request from inside the platform's own page (net/PageFetch.h),
+// which signs it; the caller has waited for its turn. An answer that could
+// not be had that way is not ok and its kind PageUnavailable, the cause in
+// its error.
+net::Response sendThroughPage(const Profile &p, const QString &address, const net::Headers &headers,
+                              const net::Options &options, const QByteArray &body = QByteArray());
+
+// Whether an answer to a request this program signed tells that the
+// platform refused the signature: 403 "Blocked by ArgusSecurityPlugin …"
+// (but "Uifid Not Found", which tells of the cookie).
+bool refusedAsUnsigned(const net::Response &r);
+// Whether an answer is an empty 2xx (a missing or wrong a_bogus looks so).
+bool isEmptyAnswer(const net::Response &r);
 
 } // namespace platform

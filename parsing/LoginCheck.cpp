@@ -174,6 +174,8 @@ QString signerText(const outcome::Outcome &o)
 
 QString signingLine(const Profile &p, const outcome::Outcome &serviceCheck)
 {
+    if (p.usesPageSigner())
+        return QStringLiteral("签名方式：浏览器签名");
     if (!p.usesSigningService())
         return QStringLiteral("签名方式：内置签名");
     return QStringLiteral("签名方式：签名服务（") + signerText(serviceCheck) + QStringLiteral("）");

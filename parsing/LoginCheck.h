@@ -46,7 +46,8 @@ outcome::Outcome checkSigner(const Profile &p, const std::atomic<bool> *abort = 
 // "签名服务可用", or the cause of a failed exchange.
 QString signerText(const outcome::Outcome &o);
 
-// Which signing is in use, for the account group: "签名方式：内置签名", or
+// Which signing is in use, for the account group: "签名方式：内置签名",
+// "签名方式：浏览器签名", or
 // "签名方式：签名服务（<signerText>）" with the service's check.
 QString signingLine(const Profile &p, const outcome::Outcome &serviceCheck);
 

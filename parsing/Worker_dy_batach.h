@@ -6,6 +6,7 @@
 #include "base/Post.h"
 #include "base/Profile.h"
 #include "parsing/AccountLists.h"
+#include "net/HttpClient.h"
 #include "parsing/BatchEntry.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/SignatureClient.h"
@@ -74,6 +75,9 @@ public:
     static QString emptyListText() { return QStringLiteral("列表中没有作品"); }
     static QString signInNeededText() { return QStringLiteral("请先在「软件设置」中登录抖音账号"); }
     static QString accountUnknownText() { return QStringLiteral("无法确认当前登录的账号"); }
+    // Said once when the built-in signer's page was refused and the
+    // platform's own page answered it: the rest of the listing goes there.
+    static QString switchedToPageText() { return QStringLiteral("内置签名已被平台拒绝，已改用浏览器签名"); }
 
     // The input given directly instead of through the page's widgets (an
     // update of a followed author runs without them). Set before start.
@@ -167,9 +171,21 @@ private:
     QString readLine() const;
     std::optional<QDate> readDate(const QPointer<QDateEdit> &editor) const;
 
+    // A page the built-in signer signed and the platform refused as unsigned
+    // (403 "Blocked by ArgusSecurityPlugin …", or an empty 200 twice) is
+    // asked once more through the platform's own page; a good answer moves
+    // the rest of the listing there. Otherwise the first answer stays, and
+    // why the page could not help is kept for the listing's end text.
+    net::Response builtInOrPage(const QString &address, const net::Headers &headers, const net::Options &options,
+                                net::Response first, const QByteArray &body = QByteArray());
+    // A failure text followed by why the platform's page could not help, if it was tried.
+    QString withPageCause(const QString &text) const;
+
     // The cause of a page that arrived but cannot be read.
     outcome::Outcome unreadablePage(const QString &text, const QString &why) const;
-    void finish(End end) { m_end = end; }
+    // Records how the listing ended; a listing that moved to the platform's
+    // page says so in its last status text too.
+    void finish(End end);
     // The address to list: the input's, or the page's line.
     QString inputAddress() const;
     // A share link is followed to the address it leads to.
@@ -218,4 +234,7 @@ private:
     outcome::Outcome m_failure;          // of the last failed page request
     outcome::Outcome m_signingFailure;   // of the last failed signing exchange
     long m_pageStatus = 0;               // status of the last page received
+    bool m_pageTried = false;            // the platform's page was asked after a refusal
+    bool m_throughPage = false;          // the rest of the listing goes through the platform's page
+    QString m_pageUnavailable;           // "浏览器签名不可用：…" when the page could not help
 };

@@ -302,11 +302,12 @@ private slots:
         QTest::newRow("hidden likes, the platform's words")
             << u("/user/") + kHiddenSaid + u("?showTab=like") << QStringList() << QStringList()
             << Worker_dy_batach::hiddenLikesText() << FakeAccountLists::likesPath() << QStringList{u("0")};
-        // Named as any listing names them, after its tries (two here).
+        // Named as any listing names them, after its tries (two here; the
+        // first empty answer is asked once more with a fresh signature).
         QTest::newRow("an empty answer")
             << u("/user/") + kEmptyAnswer + u("?showTab=like") << QStringList() << QStringList()
             << outcome::withCause(Worker_dy_batach::giveUpText(), outcome::Outcome::fail(outcome::Kind::EmptyAnswer))
-            << FakeAccountLists::likesPath() << QStringList{u("0"), u("0")};
+            << FakeAccountLists::likesPath() << QStringList{u("0"), u("0"), u("0")};
         QTest::newRow("an answer that is no JSON")
             << u("/user/") + kNotJson + u("?showTab=like") << QStringList() << QStringList()
             << outcome::withCause(Worker_dy_batach::giveUpText(), outcome::Outcome::fail(outcome::Kind::Unrecognised))
@@ -323,7 +324,10 @@ private slots:
         openWindow();
         fake.clearRequests();
         batch(web(path));
-        QCOMPARE(w->label_7->text(), status);
+        // An empty answer is also tried once through the platform's own page,
+        // which this test's program folder does not have: that cause follows.
+        const QString shown = w->label_7->text().section(u("；浏览器签名不可用："), 0, 0);
+        QCOMPARE(shown, status);
         QCOMPARE(column(1), titles);
         QCOMPARE(column(3), authors);
         QCOMPARE(fake.cursors(requestPath), cursors);

@@ -1,5 +1,7 @@
 #include "fakes/FakePostList.h"
 
+#include <QRandomGenerator>
+
 #include "fakes/PlatformSigning.h"
 
 #include <QUrlQuery>
@@ -143,16 +145,87 @@ struct Writer {
 
 } // namespace
 
-FakePostList::FakePostList()
+namespace {
+// FNV-1a over the text's UTF-16 code units, as the start page's script computes it.
+QByteArray pageTokenOf(const QByteArray &seed, const QString &pathAndQuery)
 {
+    const QString text = QString::fromLatin1(seed) + QLatin1Char('|') + pathAndQuery;
+    quint32 h = 2166136261u;
+    for (const QChar c : text) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return QByteArray::number(h, 16);
+}
+} // namespace
+
+bool FakePostList::hasPageToken(const QString &target) const
+{
+    const int at = target.lastIndexOf(QStringLiteral("&page_token="));
+    return at > 0 && target.mid(at + 12).toLatin1() == pageTokenOf(m_pageSeed, target.left(at));
+}
+
+FakePostList::FakePostList(const char *certName)
+    : m_server(FakeServer::Scheme::Https, certName)
+{
+    m_pageSeed = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    m_pageCookie = "pageSecret" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    m_server.server().Get("/", [this](const httplib::Request &, httplib::Response &res) {
+        m_startFree.waitFor(std::chrono::seconds(30));
+        const std::string page = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>抖音</title>
+<script>
+(function () {
+  var seed = ")" + m_pageSeed.toStdString() + R"(";
+  function token(text) {
+    var s = seed + "|" + text, h = 2166136261;
+    for (var i = 0; i < s.length; i++) { h ^= s.charCodeAt(i); h = Math.imul(h, 16777619) >>> 0; }
+    return h.toString(16);
+  }
+  function signed(url) {
+    var u = new URL(url, location.href);
+    if (u.pathname.indexOf("/aweme/") !== 0) return url;
+    var text = u.pathname + u.search;
+    return u.origin + text + (u.search ? "&" : "?") + "page_token=" + token(text);
+  }
+  var fetchOf = window.fetch;
+  window.fetch = function (input, init) {
+    return fetchOf.call(this, typeof input === "string" ? signed(input) : new Request(signed(input.url), input), init);
+  };
+  var openOf = XMLHttpRequest.prototype.open;
+  XMLHttpRequest.prototype.open = function (method, url) {
+    var args = Array.prototype.slice.call(arguments);
+    args[1] = signed(String(url));
+    return openOf.apply(this, args);
+  };
+})();
+</script></head><body>首页</body></html>)";
+        res.set_header("Set-Cookie", "page_cookie=" + m_pageCookie.toStdString() + "; Path=/; Secure; Max-Age=86400");
+        res.set_content(page, "text/html; charset=utf-8");
+    });
     const auto listing = [this](const httplib::Request &req, httplib::Response &res) {
         m_free.waitFor(std::chrono::seconds(10));
-        if (const std::optional<fakesigning::Refusal> refusal = fakesigning::check(req, m_requireWebSign)) {
+        const bool pageSigned = hasPageToken(QString::fromStdString(req.target));
+        if (!pageSigned && m_pageMode != int(PageTokens::Accepted)) {
             {
                 std::lock_guard<std::mutex> locker(m_lock);
-                m_refusals << refusal->why;
+                m_refusals << QStringLiteral("no page token");
             }
-            fakesigning::answer(*refusal, res);
+            if (m_pageMode == int(PageTokens::Required)) {
+                res.status = 403;
+                res.set_content("Blocked by ArgusSecurityPlugin Sign Invalid", "text/plain");
+            } else {
+                res.set_content("", "application/json");
+            }
+            return;
+        }
+        const std::optional<fakesigning::Refusal> signing =
+            pageSigned ? std::nullopt : fakesigning::check(req, m_requireWebSign);
+        if (signing) {
+            {
+                std::lock_guard<std::mutex> locker(m_lock);
+                m_refusals << signing->why;
+            }
+            fakesigning::answer(*signing, res);
             return;
         }
         const QString target = QString::fromStdString(req.target);
@@ -180,7 +253,7 @@ FakePostList::FakePostList()
         }
         // A page signed here carries a_bogus (checked above); one the maker's
         // service signed carries its X-Bogus.
-        if (expected && !target.contains(QStringLiteral("&a_bogus="))) {
+        if (expected && !pageSigned && !target.contains(QStringLiteral("&a_bogus="))) {
             const int at = target.indexOf(QStringLiteral("&X-Bogus="));
             const QString unsignedAddress = m_server.baseUrl() + target.left(at);
             if (at < 0 || target.mid(at + 9) != expected(unsignedAddress)) {

@@ -30,7 +30,9 @@ public:
     static QString path() { return QStringLiteral("/aweme/v1/web/aweme/post/"); }
     static QString collectionPath() { return QStringLiteral("/aweme/v1/web/mix/aweme/"); }
 
-    FakePostList();
+    // certName: the certificate pair the server shows (tests/fakes/certs);
+    // "signin" for a page the sign-in library's browser opens.
+    explicit FakePostList(const char *certName = "server");
     // The server stops before the pages it serves are destroyed.
     ~FakePostList() { m_server.stop(); }
     void start() { m_server.start(); }
@@ -89,6 +91,30 @@ public:
             m_free.open();
     }
 
+    // The platform's own page, faked: "/" is a start page whose script wraps
+    // fetch and XMLHttpRequest so that every /aweme/ request it sends gets
+    // "&page_token=" with a token the script computes from the request's path
+    // and query and a seed of the page (as the platform's script adds its
+    // signatures). The page also sets a cookie of its own (pageCookie(),
+    // kept for a day). Pages with a right token are answered whatever else
+    // they carry; under Required only those are: any other request gets 403
+    // "Blocked by ArgusSecurityPlugin Sign Invalid" (an empty 200 under
+    // RequiredSilently).
+    enum class PageTokens { Accepted, Required, RequiredSilently };
+    void setPageTokens(PageTokens mode) { m_pageMode = int(mode); }
+    // Whether a request's target carries the page's right token.
+    bool hasPageToken(const QString &target) const;
+    QByteArray pageCookie() const { return m_pageCookie; }
+    // While held, the start page is not answered (at most 30 s).
+    void holdStartPage(bool on)
+    {
+        if (on)
+            m_startFree.close();
+        else
+            m_startFree.open();
+    }
+    QList<RecordedRequest> startPageRequests() const { return m_server.requestsTo(QStringLiteral("/")); }
+
     // Play addresses (/aweme/v1/play/) answer this body.
     static QByteArray playBody() { return QByteArray(2048, 'v'); }
 
@@ -105,10 +131,14 @@ private:
         int failFirst = 0;
         int served = 0;
     };
-    FakeServer m_server{FakeServer::Scheme::Https};
+    FakeServer m_server;
+    std::atomic<int> m_pageMode{0};
+    QByteArray m_pageSeed;
+    QByteArray m_pageCookie;
     mutable std::mutex m_lock;
     QHash<QString, Page> m_pages;   // by cursor, or by "sec_user_id/cursor", or "mix:mix_id/cursor"
     QHash<QString, QPair<int, QByteArray>> m_authorStatus;
     std::function<QString(const QString &)> m_expected;
     ReleaseGate m_free{true};  // closed while the listing is held
+    ReleaseGate m_startFree{true};  // closed while the start page is held
 };
