@@ -1,13 +1,14 @@
 #include "app/CommandLine.h"
 
+#include "account/LoginCheck.h"
 #include "app/AppDir.h"
-#include "app/FollowUpdater.h"
-#include "app/MediaSettings.h"
-#include "app/NetworkSettings.h"
-#include "app/PageSignerClient.h"
-#include "app/SigningSettings.h"
-#include "app/SettingsValues.h"
 #include "app/StartupEnvironment.h"
+#include "app/account/PageSignerClient.h"
+#include "app/follow/FollowUpdater.h"
+#include "app/settings/MediaSettings.h"
+#include "app/settings/NetworkSettings.h"
+#include "app/settings/SettingsValues.h"
+#include "app/settings/SigningSettings.h"
 #include "base/Profile.h"
 #include "base/diag.h"
 
@@ -57,6 +58,7 @@ int updateFollowed(int &argc, char **argv)
     QSettings settings(appDir + QStringLiteral("/config_setting/config_Reelwick.ini"), QSettings::IniFormat);
     NetworkSettings::applyStored(settings, profileFile);
     SigningSettings::applyStored(settings);
+    logincheck::installSelfLookup();
     pagesigner::installAtStart();
 
     Downloader::Fixed fixed;

@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
-#include "app/PageSignerClient.h"
-#include "app/Reelwick.h"
 #include "app/QtTranslations.h"
 #include "app/StartupEnvironment.h"
+#include "app/account/PageSignerClient.h"
+#include "app/window/Reelwick.h"
 
 #include <QApplication>
 #include <QDir>

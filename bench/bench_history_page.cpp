@@ -7,8 +7,8 @@
 //
 // Prints one line per figure ("open first 35.2 ms") and a last line:
 //   RESULT <records> <open first ms> <open again ms> <search many ms> <search few ms> <search none ms>
-#include "app/HistoryPage.h"
-#include "app/Reelwick.h"
+#include "app/history/HistoryPage.h"
+#include "app/window/Reelwick.h"
 #include "download/History.h"
 #include "download/HistoryModel.h"
 

@@ -10,7 +10,7 @@
 // Prints one line:
 //   RESULT <rows> <listing s> <longest GUI gap ms> <idle thread's longest gap ms>
 //          <tick all ms> <heap per row KiB> <resident per row KiB> <rows when the longest gap ended>
-#include "app/Reelwick.h"
+#include "app/window/Reelwick.h"
 
 #include <QApplication>
 #include <QCheckBox>

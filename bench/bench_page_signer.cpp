@@ -8,8 +8,8 @@
 // Prints figures only.
 //
 //   bench_page_signer [requests]
-#include "app/PageSignerClient.h"
 #include "app/StartupEnvironment.h"
+#include "app/account/PageSignerClient.h"
 #include "fakes/FakePostList.h"
 #include "net/PageFetch.h"
 #include "parsing/PlatformProfile.h"

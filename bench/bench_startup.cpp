@@ -13,8 +13,8 @@
 //
 // Usage: bench_startup [runs]   (default 9; medians printed in ms)
 //        REELWICK_BENCH_QPA=xcb bench_startup   on a display (Xvfb) instead of offscreen
-#include "app/Reelwick.h"
 #include "app/StartupEnvironment.h"
+#include "app/window/Reelwick.h"
 #include "fakes/FakeServer.h"
 
 #include <QApplication>

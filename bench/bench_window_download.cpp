@@ -21,8 +21,8 @@
 // Driven by bench/real_download.sh; prints figures and asserts nothing.
 //
 //   bench_window_download <app dir> <save folder> <pool width> <address>...
-#include "app/Reelwick.h"
 #include "app/StartupEnvironment.h"
+#include "app/window/Reelwick.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // its shells, PowerShell, cookies.txt, JSON export): whatever comes in, each
 // cookie's name is a token and its value can stand in a Cookie header and a
 // line of the profile file, and the header made of them reads back the same.
-#include "base/Cookie.h"
-#include "parsing/CookieText.h"
 #include "FuzzSupport.h"
+#include "account/CookieText.h"
+#include "base/Cookie.h"
 
 using fuzz::require;
 

@@ -1,9 +1,9 @@
 // Fuzzes the date conversions of the batch page: publish times (epoch seconds
 // from a page) as UTC text, the date editors' bounds as local midnight, and
 // date texts read with a strftime-like format.
-#include "app/Reelwick.h"
-#include "parsing/BatchDates.h"
 #include "FuzzSupport.h"
+#include "app/window/Reelwick.h"
+#include "parsing/BatchDates.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

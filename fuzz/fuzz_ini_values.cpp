@@ -2,9 +2,9 @@
 // profile with usable time-outs) and the settings store (the thread count is
 // always within the spin box's range when present; an option is on only for
 // the exact text "True").
-#include "base/Profile.h"
-#include "app/SettingsValues.h"
 #include "FuzzSupport.h"
+#include "app/settings/SettingsValues.h"
+#include "base/Profile.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 // Fuzzes the extraction of values from pasted text and platform answers, the
 // way the two parse workers and the batch table use them: share-text
 // recognition, the detail answer and a post-list page.
+#include "FuzzSupport.h"
+#include "app/window/Reelwick.h"
 #include "base/Profile.h"
-#include "app/Reelwick.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/PlatformProfile.h"
-#include "FuzzSupport.h"
 
 #include <QRegularExpression>
 #include <QUrl>

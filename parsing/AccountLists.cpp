@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
 
 namespace accountlist {
 
@@ -186,6 +187,31 @@ Folders fetchFolders(const Profile &p, const std::atomic<bool> *abort)
 QString folderText(const Folder &f)
 {
     return f.name + QStringLiteral("（%1 个作品）").arg(f.count);
+}
+
+namespace {
+std::mutex g_selfLock;
+SelfLookup g_self;
+} // namespace
+
+void setSelfLookup(SelfLookup lookup)
+{
+    std::lock_guard<std::mutex> locker(g_selfLock);
+    g_self = std::move(lookup);
+}
+
+Self lookUpSelf(const Profile &p, const std::atomic<bool> *abort)
+{
+    SelfLookup lookup;
+    {
+        std::lock_guard<std::mutex> locker(g_selfLock);
+        lookup = g_self;
+    }
+    if (lookup)
+        return lookup(p, abort);
+    Self none;
+    none.failure = outcome::Outcome::fail(outcome::Kind::Other, QStringLiteral("no account lookup installed"));
+    return none;
 }
 
 } // namespace accountlist

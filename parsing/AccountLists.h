@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace accountlist {
@@ -63,5 +64,19 @@ Folders fetchFolders(const Profile &p, const std::atomic<bool> *abort = nullptr)
 
 // A folder as the dialog lists it: "name（N 个作品）".
 QString folderText(const Folder &f);
+
+// Who the account's cookie belongs to: the account's own likes are listed
+// by its sec_uid. The login check (account/LoginCheck) answers it; the
+// program installs it at start, so that this layer need not know it.
+struct Self {
+    enum class State { SignedIn, Expired, Unknown };
+    State state = State::Unknown;
+    QString secUid;
+    outcome::Outcome failure;   // Expired: the answer's words; Unknown: why
+};
+using SelfLookup = std::function<Self(const Profile &, const std::atomic<bool> *abort)>;
+void setSelfLookup(SelfLookup lookup);
+// Unknown (with its reason) when none is installed.
+Self lookUpSelf(const Profile &p, const std::atomic<bool> *abort);
 
 } // namespace accountlist

@@ -5,7 +5,7 @@
 // A web API request is sent by fetch from a script run in the page, so the
 // page's own script wraps and signs it as it does the page's requests. The
 // page is made on first need and closed after the idle time. GUI thread only.
-#include "app/PageSignerLibrary.h"
+#include "app/account/PageSignerLibrary.h"
 
 #include <QHash>
 #include <QList>

@@ -1,5 +1,5 @@
 // The page signer's entry points, looked up by name (app/PageSignerLibrary.h).
-#include "app/PageSignerLibrary.h"
+#include "app/account/PageSignerLibrary.h"
 #include "signin/PageSigner.h"
 
 extern "C" Q_DECL_EXPORT int reelwick_page_signer_interface() { return pagesigner::kInterface; }

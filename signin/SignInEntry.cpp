@@ -1,5 +1,5 @@
 // The entry points the program looks up by name (app/SignInLibrary.h).
-#include "app/SignInLibrary.h"
+#include "app/account/SignInLibrary.h"
 #include "signin/SignInWindow.h"
 
 #include <QApplication>

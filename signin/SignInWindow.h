@@ -3,7 +3,7 @@
 // the user signs in the platform's own way (QR code or password). Every change
 // of the browser's cookie store goes to the program (Request::cookieChanged);
 // the program decides when the user has signed in and calls finish.
-#include "app/SignInLibrary.h"
+#include "app/account/SignInLibrary.h"
 
 #include <QWidget>
 

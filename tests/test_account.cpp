@@ -2,8 +2,9 @@
 // "检查登录" (and once the window is up), a failed single parse that is no
 // download, the cookie written into the profile file and in force at once
 // whichever way it came, "退出登录", and the profile file's unknown keys.
-#include "app/AccountSettings.h"
-#include "app/Reelwick.h"
+#include "account/LoginCheck.h"
+#include "app/account/AccountSettings.h"
+#include "app/window/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/Profile.h"
 #include "base/ProfileFile.h"
@@ -11,7 +12,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/FakePostList.h"
 #include "fakes/FakeSigner.h"
-#include "parsing/LoginCheck.h"
 #include "parsing/PlatformAnswer.h"
 #include "parsing/Worker_dy_batach.h"
 #include "parsing/Worker_dy_single.h"

@@ -3,15 +3,15 @@
 // the account group's entries; the list's own order, the date range and
 // only-new on a likes list; hidden likes. Against a fake platform that wants
 // a_bogus and webSign from the cookie on every list request.
-#include "app/AccountSettings.h"
-#include "app/Reelwick.h"
+#include "app/account/AccountSettings.h"
+#include "app/follow/FollowPage.h"
+#include "app/window/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "download/History.h"
 #include "fakes/FakeAccountLists.h"
 #include "fakes/FakePostList.h"
 #include "net/RequestPace.h"
-#include "app/FollowPage.h"
 #include "parsing/AccountLists.h"
 #include "parsing/Worker_dy_batach.h"
 #include "support/TestEnv.h"

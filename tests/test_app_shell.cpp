@@ -1,17 +1,17 @@
 // Start-up of the window: working folders, the settings store and its
 // stdout lines, the application directory and the diagnostics helper.
 #include "app/AppDir.h"
-#include "app/Reelwick.h"
 #include "app/StartupEnvironment.h"
-#include "base/diag.h"
-#include "support/TestEnv.h"
-#include "support/TestFiles.h"
+#include "app/window/Reelwick.h"
 #include "base/Profile.h"
+#include "base/diag.h"
 #include "download/Downloader.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeServer.h"
 #include "parsing/Worker_dy_batach.h"
 #include "parsing/Worker_dy_single.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QPushButton>

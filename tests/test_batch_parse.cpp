@@ -1,8 +1,8 @@
 // The batch page end to end: a real window, its batch worker, a local signing
 // service and local post-list pages; plus the date helpers of the page.
+#include "app/window/Reelwick.h"
 #include "base/Cookie.h"
 #include "base/GuiCall.h"
-#include "app/Reelwick.h"
 #include "base/diag.h"
 #include "fakes/FakePostList.h"
 #include "fakes/FakeSigner.h"

@@ -5,17 +5,17 @@
 // that is still only in the -wal of a locked database, Chrome (v10), Brave
 // (v11), and a Chromium whose values cannot be read. The imported cookies
 // are stored and the next request to the fake platform carries them.
-#include "app/BrowserImportDialog.h"
+#include "account/BrowserProfiles.h"
+#include "account/ChromiumCookies.h"
+#include "account/FirefoxCookies.h"
+#include "account/SecretService.h"
+#include "app/account/BrowserImportDialog.h"
 #include "base/Cookie.h"
 #include "base/Profile.h"
 #include "base/ProfileFile.h"
 #include "fakes/FakePlatform.h"
 #include "net/HttpClient.h"
-#include "parsing/BrowserProfiles.h"
-#include "parsing/ChromiumCookies.h"
-#include "parsing/FirefoxCookies.h"
 #include "parsing/PlatformProfile.h"
-#include "parsing/SecretService.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 

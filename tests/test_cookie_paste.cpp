@@ -2,12 +2,12 @@
 // "Copy as cURL" in its shell, cmd and PowerShell forms, "Copy as
 // PowerShell", cookies.txt files and JSON exports; what is stored in the profile; the
 // "粘贴 Cookie…" dialog, which never shows a value.
-#include "app/AccountSources.h"
-#include "app/PasteCookieDialog.h"
+#include "account/CookieText.h"
+#include "app/account/AccountSources.h"
+#include "app/account/PasteCookieDialog.h"
 #include "base/Cookie.h"
 #include "base/Profile.h"
 #include "base/ProfileFile.h"
-#include "parsing/CookieText.h"
 #include "support/TestFiles.h"
 
 #include <QLabel>

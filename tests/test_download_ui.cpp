@@ -1,13 +1,13 @@
 // The window's side of a download, through the real window and a local HTTPS
 // server: selection, the select-all toggle, launch, status cells, progress
 // bars, the completion poll, and closing the window while downloads run.
-#include "app/Reelwick.h"
-#include "support/TableCells.h"
+#include "app/window/Reelwick.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
 #include "download/History.h"
 #include "download/RunProgress.h"
 #include "fakes/FakeServer.h"
+#include "support/TableCells.h"
 #include "support/TestEnv.h"
 
 #include <QAction>

@@ -6,14 +6,14 @@
 // Disk full, the read-only save folder and the read-only settings file use
 // real mounts where the test may make them (a private mount namespace, so
 // nothing outlives the process); elsewhere they fall back to a seam.
-#include "app/Reelwick.h"
-#include "support/TableCells.h"
+#include "app/window/Reelwick.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
 #include "download/RetryPolicy.h"
 #include "fakes/FaultServer.h"
 #include "parsing/Worker_dy_batach.h"
 #include "parsing/Worker_dy_single.h"
+#include "support/TableCells.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 

@@ -1,9 +1,9 @@
 // Following authors: only what is new, collections, the pace of the
 // platform's API and its refusals, and "全部更新" over followed entries;
 // against a local signing service and local post-list pages.
-#include "app/FollowPage.h"
-#include "app/UpdateLock.h"
-#include "app/Reelwick.h"
+#include "app/follow/FollowPage.h"
+#include "app/follow/UpdateLock.h"
+#include "app/window/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "download/History.h"

@@ -4,7 +4,7 @@
 // With REELWICK_SHOTS_DIR set, the screenshots test also saves one PNG of the
 // whole window per page into that folder.
 #include "app/QtTranslations.h"
-#include "app/Reelwick.h"
+#include "app/window/Reelwick.h"
 #include "support/TestEnv.h"
 #include "ui/ReelwickUI.h"
 

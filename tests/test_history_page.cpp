@@ -2,8 +2,8 @@
 // shown, search by title or author, the summary line, open (the desktop's
 // opener stubbed), a missing file, remove a record, remove a file after its
 // question, and 重新下载 against the fake platform.
-#include "app/HistoryPage.h"
-#include "app/Reelwick.h"
+#include "app/history/HistoryPage.h"
+#include "app/window/Reelwick.h"
 #include "download/History.h"
 #include "download/HistoryModel.h"
 #include "fakes/FakePlatform.h"

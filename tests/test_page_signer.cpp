@@ -8,10 +8,10 @@
 // no cookie to disk; a page that cannot run names its cause and today's
 // failure stays. Runs under the offscreen platform (Qt Quick's software
 // renderer), with a home folder of its own.
-#include "app/PageSignerClient.h"
-#include "app/Reelwick.h"
-#include "app/SigningSettings.h"
 #include "app/StartupEnvironment.h"
+#include "app/account/PageSignerClient.h"
+#include "app/settings/SigningSettings.h"
+#include "app/window/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "download/History.h"

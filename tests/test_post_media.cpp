@@ -2,8 +2,8 @@
 // and the downloader against a local platform whose answers have the real
 // shape (built in code): rows carry their post on both pages, image posts are
 // listed, the history knows a post by its aweme id.
-#include "app/FollowPage.h"
-#include "app/Reelwick.h"
+#include "app/follow/FollowPage.h"
+#include "app/window/Reelwick.h"
 #include "base/GuiCall.h"
 #include "base/diag.h"
 #include "download/Downloader.h"

@@ -1,7 +1,7 @@
 // The proxy setting: every kind of request through a local HTTP proxy and a
 // local SOCKS5 proxy, the values refused, the settings group and its check.
-#include "app/NetworkSettings.h"
-#include "app/Reelwick.h"
+#include "app/settings/NetworkSettings.h"
+#include "app/window/Reelwick.h"
 #include "base/Profile.h"
 #include "base/diag.h"
 #include "fakes/FakePlatform.h"

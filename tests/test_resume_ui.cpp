@@ -2,12 +2,12 @@
 // stopping: the settings box, "停止下载" then "重试失败项" continuing the
 // stopped rows, "已存在" for what is on disk (also after a restart), the
 // retry status and "打开保存文件夹".
-#include "app/Reelwick.h"
-#include "support/TableCells.h"
+#include "app/window/Reelwick.h"
 #include "base/diag.h"
 #include "download/Downloader.h"
 #include "download/History.h"
 #include "fakes/RangeServer.h"
+#include "support/TableCells.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 

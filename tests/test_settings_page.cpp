@@ -4,9 +4,9 @@
 // window scrolls; the calendar speaks Chinese; the drop-down's highlighted
 // item is readable; a typed date is taken as typed; a refused name template
 // stays; 检查登录 without a cookie and 加入关注 with a post's address say why.
-#include "app/FollowPage.h"
-#include "app/NetworkSettings.h"
-#include "app/Reelwick.h"
+#include "app/follow/FollowPage.h"
+#include "app/settings/NetworkSettings.h"
+#include "app/window/Reelwick.h"
 #include "support/TestEnv.h"
 #include "ui/AccountGroup.h"
 #include "ui/MediaOptionsGroup.h"

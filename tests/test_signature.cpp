@@ -1,9 +1,9 @@
 // The signing-service client: percent-encoding of the address, the HS256
 // token, and one exchange against a local signing service.
+#include "account/LoginCheck.h"
 #include "base/Profile.h"
 #include "base/diag.h"
 #include "fakes/FakeSigner.h"
-#include "parsing/LoginCheck.h"
 #include "parsing/SignatureClient.h"
 #include "parsing/Worker_dy_batach.h"
 #include "support/TestEnv.h"

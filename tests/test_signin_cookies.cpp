@@ -1,9 +1,9 @@
 // The sign-in window's program side, without the browser: the jar kept from
 // the cookie store's changes, what counts as signed in, what is handed over
 // and when, and why the window cannot open when its library is not there.
-#include "app/SignInCookies.h"
-#include "app/SignInLoader.h"
-#include "app/SignInSession.h"
+#include "app/account/SignInCookies.h"
+#include "app/account/SignInLoader.h"
+#include "app/account/SignInSession.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

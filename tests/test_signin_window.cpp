@@ -6,9 +6,9 @@
 // and the next request to the platform carries the new cookie; the program's
 // own build of the library refuses the fake's certificate. Runs under the
 // offscreen platform: the browser draws with Qt Quick's software renderer.
-#include "app/AccountSources.h"
-#include "app/SignInLoader.h"
 #include "app/StartupEnvironment.h"
+#include "app/account/AccountSources.h"
+#include "app/account/SignInLoader.h"
 #include "base/ProfileFile.h"
 #include "fakes/FakeSignInPlatform.h"
 #include "net/HttpClient.h"

@@ -1,8 +1,8 @@
 // Single-link parsing through the real window against the fake platform:
 // rows, placeholders, rejected input, request failures, the detail request as
 // sent, ordering of results, and no secret on standard output.
+#include "app/window/Reelwick.h"
 #include "base/GuiCall.h"
-#include "app/Reelwick.h"
 #include "base/diag.h"
 #include "fakes/FakePlatform.h"
 #include "parsing/ApiRequest.h"

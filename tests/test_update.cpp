@@ -2,7 +2,7 @@
 // update server: the answer lines and notices in their order, the icons, the
 // time limit, a window that keeps working while the check and the upgrade
 // program run, and the message boxes (through the notice seam).
-#include "app/Reelwick.h"
+#include "app/window/Reelwick.h"
 #include "base/diag.h"
 #include "fakes/FakeServer.h"
 #include "support/TestEnv.h"

@@ -3,8 +3,8 @@
 // folders to the user's data folder; a writable one keeps them beside the
 // program. A hand-edited save folder with a comma is one folder.
 #include "app/AppDir.h"
-#include "app/Reelwick.h"
-#include "app/SettingsValues.h"
+#include "app/settings/SettingsValues.h"
+#include "app/window/Reelwick.h"
 #include "base/diag.h"
 #include "support/TestEnv.h"
 
