@@ -236,6 +236,7 @@ FakePostList::FakePostList(const char *certName)
         QByteArray body;
         bool known = false;
         bool fail = false;
+        int status = 200;
         QPair<int, QByteArray> refusal{0, QByteArray()};
         {
             std::lock_guard<std::mutex> locker(m_lock);
@@ -249,6 +250,7 @@ FakePostList::FakePostList(const char *certName)
                 fail = it->served < it->failFirst;
                 ++it->served;
                 body = it->body;
+                status = it->status;
             }
         }
         // A page signed here carries a_bogus (checked above); one the maker's
@@ -276,6 +278,11 @@ FakePostList::FakePostList(const char *certName)
         if (fail) {
             res.status = 503;
             res.set_content("busy", "text/plain");
+            return;
+        }
+        if (status != 200) {
+            res.status = status;
+            res.set_content(body.toStdString(), "text/plain");
             return;
         }
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
@@ -376,10 +383,10 @@ void FakePostList::setPage(qint64 cursor, const QByteArray &body, int failFirst)
     m_pages.insert(QString::number(cursor), Page{body, failFirst, 0});
 }
 
-void FakePostList::setAuthorPage(const QString &secUserId, qint64 cursor, const QByteArray &body)
+void FakePostList::setAuthorPage(const QString &secUserId, qint64 cursor, const QByteArray &body, int status)
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    m_pages.insert(secUserId + QLatin1Char('/') + QString::number(cursor), Page{body, 0, 0});
+    m_pages.insert(secUserId + QLatin1Char('/') + QString::number(cursor), Page{body, 0, 0, status});
 }
 
 void FakePostList::setAuthorStatus(const QString &secUserId, int status, const QByteArray &retryAfter)

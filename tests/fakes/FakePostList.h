@@ -61,8 +61,9 @@ public:
     // Serves body for the given max_cursor; the first failFirst requests for
     // it get 503 "busy" first.
     void setPage(qint64 cursor, const QByteArray &body, int failFirst = 0);
-    // A page of one author only (sec_user_id), before the pages of every author.
-    void setAuthorPage(const QString &secUserId, qint64 cursor, const QByteArray &body);
+    // A page of one author only (sec_user_id), before the pages of every
+    // author; a status other than 200 answers body as plain text with it.
+    void setAuthorPage(const QString &secUserId, qint64 cursor, const QByteArray &body, int status = 200);
     // Every page of this author answers status (with Retry-After when given).
     void setAuthorStatus(const QString &secUserId, int status, const QByteArray &retryAfter = QByteArray());
     // A collection's page (mix_id, cursor), answered at collectionPath().
@@ -130,6 +131,7 @@ private:
         QByteArray body;
         int failFirst = 0;
         int served = 0;
+        int status = 200;
     };
     FakeServer m_server;
     std::atomic<int> m_pageMode{0};
