@@ -9,11 +9,11 @@ QString AccountGroup::helpText()
     return QStringLiteral(
         "<p>登录后的 Cookie 写入 config_setting/profile.ini（cookie_detail、cookie_author，"
         "以及其中的 msToken → ms_token），保存后立即生效，无需重启。</p>"
-        "<p><b>签名服务</b>：作者主页的作品列表请求必须带有平台的 X-Bogus 签名。本程序不自行计算签名，"
-        "而是把待签名的地址发给软件作者提供的签名服务（maker/server_host，明文 HTTP），"
-        "用 HS256 令牌证明身份；令牌需要 maker/signing_key、maker/claim_key 和 maker/claim_username，"
-        "这些值由签名服务的提供者给出。未配置签名服务时无法批量解析作者主页和合集，单次解析和下载不受影响。</p>"
-        "<p>「检查登录」同时检查已配置的签名服务。</p>"
+        "<p><b>签名</b>：每个请求都由本程序按平台网页的方式签名（a_bogus，受保护的接口另加 webSign），"
+        "登录即可使用全部功能，无需其他配置。「签名方式」可改为「签名服务」（配置文件中 maker/server_host "
+        "等四项指定的软件作者签名服务，只为作者主页和合集的列表签名，从不接收 Cookie 或 msToken）"
+        "或「浏览器签名」（由平台自己的网页发出请求）。</p>"
+        "<p>「检查登录」同时显示正在使用的签名方式，使用签名服务时也检查它。</p>"
         "<p>「我的喜欢」「我的收藏」「我的收藏夹…」在登录后可用：把账号自己的列表地址填入「批量解析」页并开始获取；"
         "这些地址也可以「加入关注」。</p>");
 }
