@@ -89,7 +89,7 @@ wait_for 60 "the batch download" has_line "所有下载器已完成任务。"
 # signing service answers).
 nav 2
 click 704 101
-wait_for 20 "the login check" has_line "签名服务可用"
+wait_for 20 "the login check" has_line "签名方式：签名服务（签名服务可用）"
 shot settings
 nav 3
 shot about
