@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
@@ -120,7 +121,24 @@ private slots:
         w = std::make_unique<Reelwick>(dir->path());
         w->checkLoginAtStart = false;
     }
-    void cleanup() { w.reset(); }
+    void cleanup()
+    {
+        // A search field's clear button fades in and out with an animation of
+        // its own that deletes itself when it ends; one still running when the
+        // window goes would outlive it (and the test program) unended.
+        if (w) {
+            for (QLineEdit *edit : w->findChildren<QLineEdit *>()) {
+                // It ends shown over text, hidden over an empty field.
+                const double end = edit->text().isEmpty() ? 0.0 : 1.0;
+                for (QToolButton *button : edit->findChildren<QToolButton *>()) {
+                    if (button->property("opacity").isValid())
+                        QTRY_COMPARE_WITH_TIMEOUT(button->property("opacity").toDouble(), end, 5000);
+                }
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        w.reset();
+    }
 
     // Made only when first shown; newest first; the summary counts every
     // record; a missing file says so; the view reads more as it scrolls.
