@@ -159,10 +159,29 @@ QStringList Profile::unknownKeysInFile(const QString &path)
     return unknownKeys(QString::fromUtf8(f.readAll()));
 }
 
+namespace {
+// The profile in force shares no string data with any copy handed out or
+// taken in: a copy another thread drops would otherwise release a buffer
+// that the profile in force frees later inside Qt's library, where the
+// thread checker cannot see the reference count, and an edit of the
+// profile in force would free a buffer another thread's copy still holds.
+QString own(const QString &s) { return s.isNull() ? QString() : QString(s.constData(), s.size()); }
+
+Profile unshared(const Profile &p)
+{
+    Profile c = p;
+    for (QString *field : {&c.webHost, &c.shortHost, &c.detailWebid, &c.postWebid, &c.msToken, &c.cookieDetail,
+                           &c.cookieAuthor, &c.refererSecUserId, &c.refererVideoId, &c.loginCheckPath, &c.makerHost,
+                           &c.signingKey, &c.claimUsername, &c.extraCaFile, &c.proxy, &c.browserInfo})
+        *field = own(*field);
+    return c;
+}
+} // namespace
+
 Profile Profile::current()
 {
     std::lock_guard<std::mutex> locker(g_lock);
-    return g_current;
+    return unshared(g_current);
 }
 
 void Profile::setCurrent(const Profile &p)
@@ -174,6 +193,7 @@ void Profile::change(const std::function<void(Profile &)> &edit)
 {
     std::lock_guard<std::mutex> locker(g_lock);
     edit(g_current);
+    g_current = unshared(g_current);
     // From now on no worker's line shows these values (set under the lock:
     // the secrets are those of the profile in force).
     diag::setSecrets(QStringLiteral("profile"), profileSecrets(g_current));
