@@ -46,9 +46,13 @@ bool SignInPage::certificateError(const QWebEngineCertificateError &error)
     if (!accepted.isEmpty() && !chain.isEmpty() && chain.first().digest(QCryptographicHash::Sha256) == accepted)
         return true;
 #endif
-    // Only an error the browser lets pass (not an HSTS host's) and only a
-    // chain that verifies for the host against the trusted CAs.
-    if (error.isOverridable() && !chain.isEmpty() && trusted(chain, error.url().host()))
+    // Only an unknown issuer (the one error an extra CA can answer), only one
+    // the browser lets pass (not an HSTS host's), and only a chain that
+    // verifies for the host against the trusted CAs. Every other error (a
+    // wrong name, an expired, revoked or weakly signed certificate) stops
+    // the page, whatever the chain.
+    if (error.error() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable() &&
+        !chain.isEmpty() && trusted(chain, error.url().host()))
         return true;
     m_refused = true;
     return false;

@@ -1,8 +1,8 @@
 #pragma once
-// The sign-in browser's page. A certificate error is accepted only when the
-// certificate chain is trusted by what every other request of the program
-// trusts: the system's CAs and the profile's extra CA file (a proxy with a
-// CA of its own); any other certificate error stops the page. The tests'
+// The sign-in browser's page. An unknown-issuer error is accepted only when
+// the certificate chain is trusted by what every other request of the
+// program trusts: the system's CAs and the profile's extra CA file (a proxy
+// with a CA of its own); any other certificate error stops the page. The tests'
 // build of the library also accepts the fake platform's own certificate,
 // known by its SHA-256 fingerprint.
 #include <QList>
